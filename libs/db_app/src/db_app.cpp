@@ -1,0 +1,1 @@
+// Component db_app.

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace ovrin::db_core {
+
+// One value of a result row, in the storage class SQLite reported for it.
+// `bytes` holds the raw bytes of TEXT and BLOB values (TEXT is not checked
+// for UTF-8 here; the row readers do that).
+struct Value {
+  enum class Type { null, integer, real, text, blob };
+  Type type = Type::null;
+  std::int64_t integer = 0;
+  double real = 0.0;
+  std::string bytes;
+};
+
+// One result row, owning its values. Column names are shared by all rows of
+// one statement run.
+struct Row {
+  std::shared_ptr<const std::vector<std::string>> columns;
+  std::vector<Value> values;
+
+  // The value of the first column whose name is exactly `name`, or nullptr.
+  [[nodiscard]] const Value* find(std::string_view name) const noexcept {
+    for (std::size_t i = 0; i < columns->size(); ++i) {
+      if ((*columns)[i] == name) {
+        return &values[i];
+      }
+    }
+    return nullptr;
+  }
+};
+
+// A value bound to an anonymous "?" placeholder: text or a 64-bit integer.
+using Param = std::variant<std::string, std::int64_t>;
+
+// A statement text and the values bound to its placeholders, in order. The
+// text is prepared once per connection and kept in its statement cache.
+struct Statement {
+  std::string sql;
+  std::vector<Param> params;
+};
+
+} // namespace ovrin::db_core
