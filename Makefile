@@ -3,9 +3,12 @@ GENERATOR := -G Ninja
 CMAKE_FLAGS := -DOVRIN_WERROR=ON
 DEBUG_DIR := build/debug
 ASAN_DIR := build/asan
+FUZZ_DIR := build/fuzz
+BENCH_DIR := build/bench
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build demo test test-plain test-asan clean
+.PHONY: deps build demo test test-plain test-asan fuzz bench clean
 
 deps:
 	@scripts/install-deps
@@ -19,7 +22,7 @@ demo: build
 	@scripts/demo $(DEBUG_DIR)/apps/cli/ovrin
 
 # Builds and runs every test twice: plainly, then under ASan and UBSan.
-test: deps test-plain test-asan
+test: deps test-plain test-asan fuzz
 
 test-plain:
 	@cmake -S . -B $(DEBUG_DIR) $(GENERATOR) $(CMAKE_FLAGS) -DOVRIN_BUILD_TESTS=ON >/dev/null
@@ -30,6 +33,15 @@ test-asan:
 	@cmake -S . -B $(ASAN_DIR) $(GENERATOR) $(CMAKE_FLAGS) -DOVRIN_BUILD_TESTS=ON -DOVRIN_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+# Runs every libFuzzer target for a bounded time; any crash or sanitizer report fails.
+fuzz:
+	@scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# Builds the benchmarks optimised; see bench/README.md for running them.
+bench: deps
+	@cmake -S . -B $(BENCH_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DOVRIN_BUILD_TESTS=OFF -DOVRIN_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_DIR) -j $(JOBS)
 
 clean:
 	rm -rf build
