@@ -28,15 +28,15 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(m_path, ignored);
 }
 
-std::string read_file(const std::filesystem::path& path) {
+std::string read_file(const std::filesystem::path &path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> list_dir(const std::filesystem::path& dir) {
+std::vector<std::string> list_dir(const std::filesystem::path &dir) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+  for (const auto &entry : std::filesystem::directory_iterator(dir, ec)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -48,8 +48,8 @@ FixtureDb::FixtureDb(std::filesystem::path path) : m_path(std::move(path)) {
     ADD_FAILURE() << "fixture database exists already: " << m_path;
     return;
   }
-  if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                      nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
     ADD_FAILURE() << "cannot create fixture database " << m_path << ": " << sqlite3_errmsg(m_db);
     sqlite3_close(m_db);
     m_db = nullptr;
@@ -76,7 +76,7 @@ void FixtureDb::exec(std::string_view sql) {
     ADD_FAILURE() << "fixture database is not open: " << m_path;
     return;
   }
-  char* message = nullptr;
+  char *message = nullptr;
   if (sqlite3_exec(m_db, std::string(sql).c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     ADD_FAILURE() << "fixture SQL failed: " << (message ? message : "?") << "\n" << sql;
   }
@@ -87,9 +87,9 @@ void FixtureDb::drop_table(std::string_view table) { exec(fmt::format("DROP TABL
 
 namespace {
 
-void bind(sqlite3_stmt* stmt, int index, const Cell& cell) {
+void bind(sqlite3_stmt *stmt, int index, const Cell &cell) {
   std::visit(
-      [&](const auto& v) {
+      [&](const auto &v) {
         using V = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<V, Cell::Null>) {
           sqlite3_bind_null(stmt, index);
@@ -108,30 +108,30 @@ void bind(sqlite3_stmt* stmt, int index, const Cell& cell) {
 
 } // namespace
 
-void FixtureDb::insert(std::string_view table, const Columns& columns) {
+void FixtureDb::insert(std::string_view table, const Columns &columns) {
   if (m_db == nullptr) {
     ADD_FAILURE() << "fixture database is not open: " << m_path;
     return;
   }
   std::string names;
   std::string values;
-  for (const auto& [name, cell] : columns) {
+  for (const auto &[name, cell] : columns) {
     names += (names.empty() ? "" : ", ") + name;
     values += values.empty() ? "" : ", ";
-    if (const auto* sql = std::get_if<Cell::Sql>(&cell.value())) {
+    if (const auto *sql = std::get_if<Cell::Sql>(&cell.value())) {
       values += sql->expr;
     } else {
       values += "?";
     }
   }
   const std::string sql = fmt::format("INSERT INTO {} ({}) VALUES ({})", table, names, values);
-  sqlite3_stmt* stmt = nullptr;
+  sqlite3_stmt *stmt = nullptr;
   if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
     ADD_FAILURE() << "fixture insert failed: " << sqlite3_errmsg(m_db) << "\n" << sql;
     return;
   }
   int index = 0;
-  for (const auto& column : columns) {
+  for (const auto &column : columns) {
     if (!std::holds_alternative<Cell::Sql>(column.second.value())) {
       bind(stmt, ++index, column.second);
     }
@@ -143,10 +143,10 @@ void FixtureDb::insert(std::string_view table, const Columns& columns) {
 }
 
 void FixtureDb::insert_with_defaults(std::string_view table, Columns defaults,
-                                     const Columns& overrides) {
-  for (const auto& [name, cell] : overrides) {
+                                     const Columns &overrides) {
+  for (const auto &[name, cell] : overrides) {
     auto it = std::find_if(defaults.begin(), defaults.end(),
-                           [&](const auto& column) { return column.first == name; });
+                           [&](const auto &column) { return column.first == name; });
     if (it != defaults.end()) {
       it->second = cell;
     } else {
@@ -156,7 +156,7 @@ void FixtureDb::insert_with_defaults(std::string_view table, Columns defaults,
   insert(table, defaults);
 }
 
-void FixtureDb::meeting(std::string_view id, const Columns& overrides) {
+void FixtureDb::meeting(std::string_view id, const Columns &overrides) {
   insert_with_defaults("sessions",
                        {{"id", id},
                         {"workspace_id", "ws-1"},
@@ -184,7 +184,7 @@ void FixtureDb::meeting(std::string_view id, const Columns& overrides) {
 }
 
 void FixtureDb::document(std::string_view id, std::string_view session_id,
-                         const Columns& overrides) {
+                         const Columns &overrides) {
   insert_with_defaults("session_documents",
                        {{"id", id},
                         {"workspace_id", "ws-1"},
@@ -205,7 +205,7 @@ void FixtureDb::document(std::string_view id, std::string_view session_id,
 }
 
 void FixtureDb::participant(std::string_view id, std::string_view session_id,
-                            const Columns& overrides) {
+                            const Columns &overrides) {
   insert_with_defaults("session_participants",
                        {{"id", id},
                         {"workspace_id", "ws-1"},
@@ -222,7 +222,7 @@ void FixtureDb::participant(std::string_view id, std::string_view session_id,
                        overrides);
 }
 
-void FixtureDb::human(std::string_view id, const Columns& overrides) {
+void FixtureDb::human(std::string_view id, const Columns &overrides) {
   insert_with_defaults("humans",
                        {{"id", id},
                         {"workspace_id", "ws-1"},
@@ -235,7 +235,7 @@ void FixtureDb::human(std::string_view id, const Columns& overrides) {
                        overrides);
 }
 
-void FixtureDb::organization(std::string_view id, const Columns& overrides) {
+void FixtureDb::organization(std::string_view id, const Columns &overrides) {
   insert_with_defaults("organizations",
                        {{"id", id},
                         {"workspace_id", "ws-1"},
@@ -246,7 +246,7 @@ void FixtureDb::organization(std::string_view id, const Columns& overrides) {
 }
 
 void FixtureDb::action_item(std::string_view id, std::string_view session_id,
-                            const Columns& overrides) {
+                            const Columns &overrides) {
   insert_with_defaults("action_items",
                        {{"id", id},
                         {"workspace_id", "ws-1"},
@@ -269,7 +269,7 @@ void FixtureDb::action_item(std::string_view id, std::string_view session_id,
 }
 
 void FixtureDb::transcript(std::string_view id, std::string_view session_id,
-                           const Columns& overrides) {
+                           const Columns &overrides) {
   insert_with_defaults("transcripts",
                        {{"id", id},
                         {"workspace_id", "ws-1"},

@@ -9,14 +9,14 @@ namespace ovrin::test {
 namespace {
 
 // Reads `typeof(column) || ':' || quote(column)` of one row with a separate connection.
-std::string typed_value(const std::filesystem::path& db_path, const std::string& sql) {
-  sqlite3* db = nullptr;
+std::string typed_value(const std::filesystem::path &db_path, const std::string &sql) {
+  sqlite3 *db = nullptr;
   sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* stmt = nullptr;
+  sqlite3_stmt *stmt = nullptr;
   std::string out = "<error>";
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
       sqlite3_step(stmt) == SQLITE_ROW) {
-    out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    out = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
   }
   sqlite3_finalize(stmt);
   sqlite3_close(db);
@@ -32,7 +32,7 @@ TEST(FixtureDb, StoresEveryValueInTheStorageClassGiven) {
   db.close();
 
   const auto p = dir.file("app.db");
-  const auto q = [](const char* expr, const char* table) {
+  const auto q = [](const char *expr, const char *table) {
     return std::string("SELECT typeof(") + expr + ") || ':' || quote(" + expr + ") FROM " + table;
   };
   EXPECT_EQ(typed_value(p, q("title", "sessions")), "integer:2024");

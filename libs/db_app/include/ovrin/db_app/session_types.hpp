@@ -42,7 +42,7 @@ struct SessionRow {
   std::string slug;
   std::string metadata_json;
 
-  bool operator==(const SessionRow&) const = default;
+  bool operator==(const SessionRow &) const = default;
 };
 
 // The list columns of one `sessions` row.
@@ -58,7 +58,7 @@ struct SessionListItem {
   std::string ended_at;
   std::string series_id;
 
-  bool operator==(const SessionListItem&) const = default;
+  bool operator==(const SessionListItem &) const = default;
 };
 
 // One note or summary of a meeting (`session_documents`).
@@ -79,7 +79,7 @@ struct SessionDocumentRow {
   std::string created_at;
   std::string updated_at;
 
-  bool operator==(const SessionDocumentRow&) const = default;
+  bool operator==(const SessionDocumentRow &) const = default;
 };
 
 // One action item of a meeting (`action_items`).
@@ -102,7 +102,7 @@ struct SessionActionItemRow {
   std::string created_at;
   std::string updated_at;
 
-  bool operator==(const SessionActionItemRow&) const = default;
+  bool operator==(const SessionActionItemRow &) const = default;
 };
 
 // One transcript of a meeting (`transcripts`); the times are milliseconds.
@@ -125,7 +125,7 @@ struct SessionTranscriptRow {
   std::string created_at;
   std::string updated_at;
 
-  bool operator==(const SessionTranscriptRow&) const = default;
+  bool operator==(const SessionTranscriptRow &) const = default;
 };
 
 // One participant of a meeting; `display_name`, `email`, `job_title`,
@@ -148,23 +148,23 @@ struct SessionParticipantRow {
   std::string created_at;
   std::string updated_at;
 
-  bool operator==(const SessionParticipantRow&) const = default;
+  bool operator==(const SessionParticipantRow &) const = default;
 };
 
 // The row readers. Errors: "no column found for name: x" when the row lacks a
 // column; "error occurred while decoding column \"x\": ..." with a mismatch
 // description or a UTF-8 error when a value is of the wrong storage class or
 // not UTF-8. The first bad field in declaration order is reported.
-[[nodiscard]] std::expected<SessionRow, db_core::Error> read_session_row(const db_core::Row& row);
+[[nodiscard]] std::expected<SessionRow, db_core::Error> read_session_row(const db_core::Row &row);
 [[nodiscard]] std::expected<SessionListItem, db_core::Error>
-read_session_list_item(const db_core::Row& row);
+read_session_list_item(const db_core::Row &row);
 [[nodiscard]] std::expected<SessionDocumentRow, db_core::Error>
-read_session_document_row(const db_core::Row& row);
+read_session_document_row(const db_core::Row &row);
 [[nodiscard]] std::expected<SessionActionItemRow, db_core::Error>
-read_session_action_item_row(const db_core::Row& row);
+read_session_action_item_row(const db_core::Row &row);
 [[nodiscard]] std::expected<SessionTranscriptRow, db_core::Error>
-read_session_transcript_row(const db_core::Row& row);
+read_session_transcript_row(const db_core::Row &row);
 [[nodiscard]] std::expected<SessionParticipantRow, db_core::Error>
-read_session_participant_row(const db_core::Row& row);
+read_session_participant_row(const db_core::Row &row);
 
 } // namespace ovrin::db_app
