@@ -1,1 +1,0 @@
-// Component agent_access.
