@@ -1,14 +1,21 @@
 #include "ovrin/db_core/db.hpp"
 
+#include "connect.hpp"
+#include "pool_shared.hpp"
+
 namespace ovrin::db_core {
 
-// Temporary: the pool lands with the connection worker.
-std::expected<Db, Error> Db::connect_local_read_only(const std::filesystem::path&) {
-  return std::unexpected(Error::configuration("database access is not available yet"));
+std::expected<Db, Error> Db::connect_local_read_only(const std::filesystem::path& path) {
+  return detail::connect_read_only(path, detail::PoolOptions{});
 }
 
-void Pool::submit(Statement, std::size_t, RowSink, Done done) const {
-  done(Error::configuration("database access is not available yet"));
+void Pool::submit(Statement statement, std::size_t max_rows, RowSink sink, Done done) const {
+  auto request = std::make_shared<detail::Request>();
+  request->statement = std::move(statement);
+  request->max_rows = max_rows;
+  request->sink = std::move(sink);
+  request->done = std::move(done);
+  m_shared->acquire(std::move(request));
 }
 
 } // namespace ovrin::db_core

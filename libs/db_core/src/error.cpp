@@ -13,6 +13,14 @@ Error Error::configuration(std::string message) {
   return {Kind::configuration, 0, fmt::format("error with configuration: {}", message)};
 }
 
+Error Error::filename_not_utf8() {
+  return configuration("filename passed to SQLite must be valid UTF-8");
+}
+
+Error Error::filename_contains_nul() {
+  return configuration("filename passed to SQLite must not contain nul bytes");
+}
+
 Error Error::pool_timed_out() {
   return {Kind::pool_timed_out, 0, "pool timed out while waiting for an open connection"};
 }

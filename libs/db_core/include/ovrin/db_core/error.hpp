@@ -19,6 +19,9 @@ public:
 
   [[nodiscard]] static Error database(int code, std::string message);
   [[nodiscard]] static Error configuration(std::string message);
+  // The two configuration errors of a file name SQLite cannot take.
+  [[nodiscard]] static Error filename_not_utf8();
+  [[nodiscard]] static Error filename_contains_nul();
   [[nodiscard]] static Error pool_timed_out();
   [[nodiscard]] static Error column_not_found(std::string name);
   [[nodiscard]] static Error column_decode(std::string name, std::string cause);

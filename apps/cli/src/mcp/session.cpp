@@ -1,0 +1,197 @@
+#include "mcp/session.hpp"
+
+#include "mcp/thread_pool.hpp"
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <fmt/format.h>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace ovrin::mcp {
+
+namespace {
+
+// The requests being handled, each with the stop source that a
+// notifications/cancelled naming it requests. Thread-safe.
+class InFlight {
+public:
+  struct Ticket {
+    std::uint64_t key;
+    std::stop_token token;
+  };
+
+  Ticket add(const RequestId& id) {
+    std::lock_guard lock(m_mutex);
+    const auto key = m_next++;
+    auto& entry = m_entries[key];
+    entry.id = id;
+    return Ticket{key, entry.stop.get_token()};
+  }
+
+  void finish(std::uint64_t key) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_entries.erase(key);
+    }
+    m_cv.notify_all();
+  }
+
+  void cancel(const RequestId& id) {
+    std::lock_guard lock(m_mutex);
+    for (auto& [key, entry] : m_entries) {
+      if (entry.id == id) {
+        entry.stop.request_stop();
+      }
+    }
+  }
+
+  // True when every request finished within `timeout`.
+  bool wait_idle_for(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    return m_cv.wait_for(lock, timeout, [&] { return m_entries.empty(); });
+  }
+
+private:
+  struct Entry {
+    RequestId id;
+    std::stop_source stop;
+  };
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::map<std::uint64_t, Entry> m_entries;
+  std::uint64_t m_next = 0;
+};
+
+constexpr std::string_view k_closed_before_initialize = "connection closed: initialize request";
+
+std::expected<void, SessionError> start_failure(std::string message) {
+  return std::unexpected(SessionError{SessionError::Stage::start, std::move(message)});
+}
+
+std::string received_text(const DecodedLine& decoded) {
+  const auto raw = std::visit(
+      [](const auto& m) -> std::string {
+        if constexpr (requires { m.raw; }) {
+          return m.raw.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        } else {
+          return {};
+        }
+      },
+      decoded);
+  return fmt::format("expect initialized request, but received: {}", raw);
+}
+
+// Waits for initialize, answering ping meanwhile.
+std::expected<void, SessionError> handshake(LineReader& reader, OutputQueue& out,
+                                            const RequestHandler& handler) {
+  while (true) {
+    auto line = reader.read_line();
+    if (!line) {
+      return start_failure(std::string(k_closed_before_initialize));
+    }
+    const auto decoded = decode_line(*line);
+    if (std::holds_alternative<SkippedLine>(decoded)) {
+      continue;
+    }
+    if (std::holds_alternative<UndecodableLine>(decoded)) {
+      return start_failure(std::string(k_closed_before_initialize));
+    }
+    const auto* request = std::get_if<ClientRequest>(&decoded);
+    if (request == nullptr) {
+      return start_failure(received_text(decoded));
+    }
+    const bool ping = std::holds_alternative<request::Ping>(request->kind);
+    if (!ping && !std::holds_alternative<request::Initialize>(request->kind)) {
+      return start_failure(received_text(decoded));
+    }
+    out.push(response_line(request->id, handler.handle(*request, std::stop_token())));
+    if (!ping) {
+      return {};
+    }
+  }
+}
+
+Reply guarded_handle(const RequestHandler& handler, const ClientRequest& request,
+                     std::stop_token stop) {
+  try {
+    return handler.handle(request, std::move(stop));
+  } catch (const std::exception& e) {
+    return std::unexpected(internal_error(e.what()));
+  }
+}
+
+// Reads until the input ends, one task per request, then drains.
+void serve_loop(LineReader& reader, const std::shared_ptr<OutputQueue>& out,
+                const std::shared_ptr<const RequestHandler>& handler,
+                const SessionOptions& options) {
+  auto in_flight = std::make_shared<InFlight>();
+  ThreadPool pool(options.worker_threads != 0 ? options.worker_threads
+                                              : ThreadPool::default_size());
+  while (auto line = reader.read_line()) {
+    auto decoded = decode_line(*line);
+    if (auto* request = std::get_if<ClientRequest>(&decoded)) {
+      auto ticket = in_flight->add(request->id);
+      pool.submit([out, handler, in_flight, ticket, req = std::move(*request)] {
+        out->push(response_line(req.id, guarded_handle(*handler, req, ticket.token)));
+        in_flight->finish(ticket.key);
+      });
+    } else if (const auto* note = std::get_if<ClientNotification>(&decoded)) {
+      if (note->cancelled) {
+        in_flight->cancel(*note->cancelled);
+      }
+    } else if (std::holds_alternative<UndecodableLine>(decoded)) {
+      break;
+    }
+  }
+  in_flight->wait_idle_for(options.drain_timeout);
+  // Answers of requests that are still running are never written.
+  out->close();
+}
+
+} // namespace
+
+std::string response_line(const RequestId& id, const Reply& reply) {
+  nlohmann::ordered_json message;
+  message["jsonrpc"] = "2.0";
+  message["id"] = nlohmann::ordered_json(id);
+  if (reply) {
+    message["result"] = *reply;
+  } else {
+    message["error"] = {{"code", reply.error().code}, {"message", reply.error().message}};
+  }
+  return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::expected<void, SessionError> run_session(LineReader& reader, LineWriter& writer,
+                                              std::shared_ptr<const RequestHandler> handler,
+                                              SessionOptions options) {
+  auto out = std::make_shared<OutputQueue>(writer);
+  if (auto started = handshake(reader, *out, *handler); !started) {
+    out->close();
+    return started;
+  }
+  std::string failure;
+  try {
+    std::thread service([&] {
+      try {
+        serve_loop(reader, out, handler, options);
+      } catch (const std::exception& e) {
+        failure = fmt::format("task panicked: {}", e.what());
+        out->close();
+      }
+    });
+    service.join();
+  } catch (const std::system_error& e) {
+    failure = e.what();
+  }
+  if (!failure.empty()) {
+    return std::unexpected(SessionError{SessionError::Stage::run, std::move(failure)});
+  }
+  return {};
+}
+
+} // namespace ovrin::mcp

@@ -1,0 +1,82 @@
+// The line transport: one message per line in, whole lines out through a
+// single writer thread.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace ovrin::mcp {
+
+// A source of input lines. Used by one thread at a time.
+class LineReader {
+public:
+  virtual ~LineReader() = default;
+  // The next line without its "\n" and without one "\r" right before it; a
+  // last line without "\n" is returned as it is. Absent at the end of input
+  // (also when reading fails).
+  [[nodiscard]] virtual std::optional<std::string> read_line() = 0;
+};
+
+// A sink of output lines. Used by one thread at a time.
+class LineWriter {
+public:
+  virtual ~LineWriter() = default;
+  // Writes `line` and "\n" completely; false when the stream has failed.
+  [[nodiscard]] virtual bool write_line(std::string_view line) = 0;
+};
+
+// Lines read from a file descriptor (not owned), with no limit on length.
+class FdLineReader final : public LineReader {
+public:
+  explicit FdLineReader(int fd) : m_fd(fd) {}
+  [[nodiscard]] std::optional<std::string> read_line() override;
+
+private:
+  int m_fd;
+  std::string m_buffer;
+  std::size_t m_start = 0;
+  bool m_eof = false;
+};
+
+// Lines written to a file descriptor (not owned) with one write loop each.
+class FdLineWriter final : public LineWriter {
+public:
+  explicit FdLineWriter(int fd) : m_fd(fd) {}
+  [[nodiscard]] bool write_line(std::string_view line) override;
+
+private:
+  int m_fd;
+};
+
+// The one writer: lines pushed from any thread are written whole, one at a
+// time, in the order they were pushed, by a thread of its own. After `close`
+// nothing more is written. Thread-safe.
+class OutputQueue {
+public:
+  explicit OutputQueue(LineWriter& writer);
+  ~OutputQueue();
+  OutputQueue(const OutputQueue&) = delete;
+  OutputQueue& operator=(const OutputQueue&) = delete;
+
+  // Queues one line; dropped once the queue is closed or the stream failed.
+  void push(std::string line);
+  // Writes what is queued already, then stops the writer and waits for it.
+  void close();
+
+private:
+  void write_loop();
+
+  LineWriter& m_writer;
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::deque<std::string> m_lines;
+  bool m_closed = false;
+  std::thread m_thread;
+};
+
+} // namespace ovrin::mcp

@@ -1,1 +1,0 @@
-// Component db_change.

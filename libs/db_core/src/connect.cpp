@@ -1,0 +1,64 @@
+#include "connect.hpp"
+
+#include "ovrin/text/utf8.hpp"
+#include "pool_shared.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace ovrin::db_core::detail {
+
+namespace {
+
+// Sent in this order on every connection; nothing else is set, so the file
+// keeps its own journal mode and other settings.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> k_pragmas{{
+    {"foreign_keys", "ON"},
+    {"query_only", "ON"},
+}};
+
+} // namespace
+
+std::string pragma_batch() {
+  std::string batch;
+  for (const auto& [name, value] : k_pragmas) {
+    batch += fmt::format("PRAGMA {} = {}; ", name, value);
+  }
+  return batch;
+}
+
+std::expected<Db, Error> connect_read_only(const std::filesystem::path& path,
+                                           const PoolOptions& options,
+                                           const AfterConnectWrap& wrap) {
+  const std::string& name = path.native();
+  if (!text::is_valid_utf8(name)) {
+    return std::unexpected(Error::filename_not_utf8());
+  }
+  if (name.find('\0') != std::string::npos) {
+    return std::unexpected(Error::filename_contains_nul());
+  }
+  auto built = db_change::ChangeNotifier::create();
+  ConnectSettings settings{name, pragma_batch(), options.busy_timeout_ms,
+                           options.statement_cache_capacity,
+                           wrap ? wrap(built.after_connect) : built.after_connect};
+  Pool pool(std::make_shared<PoolShared>(std::move(settings), options));
+
+  // Connecting the pool opens one connection and gives it back as idle, so
+  // that open errors surface here.
+  Promise<std::optional<Error>> connected;
+  auto result = connected.get_future();
+  auto request = std::make_shared<Request>();
+  request->done = [connected](std::optional<Error> error) { connected.set_value(std::move(error)); };
+  pool.shared()->acquire(std::move(request));
+  if (auto error = result.get()) {
+    return std::unexpected(std::move(*error));
+  }
+  return Db{std::move(pool), std::move(built.notifier)};
+}
+
+PoolShared& pool_shared(const Pool& pool) { return *pool.shared(); }
+
+} // namespace ovrin::db_core::detail

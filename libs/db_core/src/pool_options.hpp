@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ovrin/db_change/notifier.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace ovrin::db_core::detail {
+
+using Clock = std::chrono::steady_clock;
+
+// The limits of one pool. The defaults are the system's settings; tests
+// shorten the time-outs.
+struct PoolOptions {
+  std::size_t max_connections = 10;
+  std::chrono::milliseconds acquire_timeout = std::chrono::seconds(30);
+  std::chrono::milliseconds idle_timeout = std::chrono::seconds(600);
+  std::chrono::milliseconds max_lifetime = std::chrono::seconds(1800);
+  int busy_timeout_ms = 5000;
+  std::size_t statement_cache_capacity = 100;
+  std::size_t command_queue_capacity = 50;
+};
+
+// What every connection of a pool is opened with.
+struct ConnectSettings {
+  std::string path;
+  // The pragma batch, sent as one text right after the open.
+  std::string pragmas;
+  int busy_timeout_ms = 5000;
+  std::size_t statement_cache_capacity = 100;
+  // Run once on every newly opened connection; may be empty.
+  db_change::AfterConnect after_connect;
+};
+
+} // namespace ovrin::db_core::detail
