@@ -1,11 +1,25 @@
 #include "mcp/serve.hpp"
 
+#include "mcp/server.hpp"
+#include "mcp/session.hpp"
+#include "mcp/transport.hpp"
+
+#include <unistd.h>
+
 namespace ovrin::mcp {
 
-// Temporary: the server lands with the MCP module.
-std::expected<void, error::Error> serve(std::shared_ptr<db_core::Db>) {
-  return std::unexpected(error::Error::operation_failed(error::Context::start_mcp_server,
-                                                        "the mcp command is not available yet"));
+std::expected<void, error::Error> serve(std::shared_ptr<db_core::Db> db) {
+  auto server = std::make_shared<const OvrinMcpServer>(std::move(db));
+  FdLineReader input(STDIN_FILENO);
+  FdLineWriter output(STDOUT_FILENO);
+  auto served = run_session(input, output, std::move(server));
+  if (!served) {
+    const auto context = served.error().stage == SessionError::Stage::start
+                             ? error::Context::start_mcp_server
+                             : error::Context::run_mcp_server;
+    return std::unexpected(error::Error::operation_failed(context, std::move(served.error().message)));
+  }
+  return {};
 }
 
 } // namespace ovrin::mcp
