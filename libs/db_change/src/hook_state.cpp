@@ -25,11 +25,11 @@ void HookState::flush() {
   const std::uint64_t revision = m_tracker->next_revision();
   std::vector<std::string> tables;
   tables.reserve(taken.size());
-  for (const auto& entry : taken) {
+  for (const auto &entry : taken) {
     tables.push_back(entry.first);
   }
   m_tracker->record(tables, revision);
-  for (auto& [table, kind] : taken) {
+  for (auto &[table, kind] : taken) {
     // Nobody listening is the normal case; the message is simply dropped.
     (void)m_sender.send(TableChange{table, revision, kind});
   }

@@ -10,7 +10,7 @@ namespace ovrin::db_change {
 
 namespace {
 
-void on_update(void* arg, int op, const char* db_name, const char* table, sqlite3_int64) {
+void on_update(void *arg, int op, const char *db_name, const char *table, sqlite3_int64) {
   TableChangeKind kind{};
   switch (op) {
   case SQLITE_INSERT:
@@ -33,15 +33,15 @@ void on_update(void* arg, int op, const char* db_name, const char* table, sqlite
   if (!detail::is_utf8(name)) {
     name = {};
   }
-  static_cast<HookState*>(arg)->record(std::string(name), kind);
+  static_cast<HookState *>(arg)->record(std::string(name), kind);
 }
 
-int on_commit(void* arg) {
-  static_cast<HookState*>(arg)->flush();
+int on_commit(void *arg) {
+  static_cast<HookState *>(arg)->flush();
   return 0; // never turn the commit into a rollback
 }
 
-void on_rollback(void* arg) { static_cast<HookState*>(arg)->clear(); }
+void on_rollback(void *arg) { static_cast<HookState *>(arg)->clear(); }
 
 } // namespace
 
@@ -54,15 +54,15 @@ ChangeNotifier::Built ChangeNotifier::build(InstallHooks install) {
   auto tracker = std::make_shared<ChangeTracker>();
   AfterConnect after_connect;
   if (install == InstallHooks::yes) {
-    after_connect = [sender, tracker](sqlite3* db) -> std::expected<HookHandle, std::string> {
+    after_connect = [sender, tracker](sqlite3 *db) -> std::expected<HookHandle, std::string> {
       return install_hooks(db, sender, tracker);
     };
   }
   return Built{ChangeNotifier(std::move(sender), std::move(tracker)), std::move(after_connect)};
 }
 
-HookHandle install_hooks(sqlite3* db, const Sender<TableChange>& sender,
-                         const std::shared_ptr<ChangeTracker>& tracker) {
+HookHandle install_hooks(sqlite3 *db, const Sender<TableChange> &sender,
+                         const std::shared_ptr<ChangeTracker> &tracker) {
   auto state = std::make_shared<HookState>(sender, tracker);
   sqlite3_update_hook(db, on_update, state.get());
   sqlite3_commit_hook(db, on_commit, state.get());

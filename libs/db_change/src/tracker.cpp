@@ -6,9 +6,9 @@ std::uint64_t ChangeTracker::next_revision() noexcept {
   return m_revision_counter.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
-void ChangeTracker::record(const std::vector<std::string>& tables, std::uint64_t revision) {
+void ChangeTracker::record(const std::vector<std::string> &tables, std::uint64_t revision) {
   std::lock_guard lock(m_mutex);
-  for (const auto& table : tables) {
+  for (const auto &table : tables) {
     m_table_revisions.insert_or_assign(table, revision);
   }
 }

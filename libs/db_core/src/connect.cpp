@@ -24,16 +24,16 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 2> k_pragmas
 
 std::string pragma_batch() {
   std::string batch;
-  for (const auto& [name, value] : k_pragmas) {
+  for (const auto &[name, value] : k_pragmas) {
     batch += fmt::format("PRAGMA {} = {}; ", name, value);
   }
   return batch;
 }
 
-std::expected<Db, Error> connect_read_only(const std::filesystem::path& path,
-                                           const PoolOptions& options,
-                                           const AfterConnectWrap& wrap) {
-  const std::string& name = path.native();
+std::expected<Db, Error> connect_read_only(const std::filesystem::path &path,
+                                           const PoolOptions &options,
+                                           const AfterConnectWrap &wrap) {
+  const std::string &name = path.native();
   if (!text::is_valid_utf8(name)) {
     return std::unexpected(Error::filename_not_utf8());
   }
@@ -51,7 +51,9 @@ std::expected<Db, Error> connect_read_only(const std::filesystem::path& path,
   Promise<std::optional<Error>> connected;
   auto result = connected.get_future();
   auto request = std::make_shared<Request>();
-  request->done = [connected](std::optional<Error> error) { connected.set_value(std::move(error)); };
+  request->done = [connected](std::optional<Error> error) {
+    connected.set_value(std::move(error));
+  };
   pool.shared()->acquire(std::move(request));
   if (auto error = result.get()) {
     return std::unexpected(std::move(*error));
@@ -59,6 +61,6 @@ std::expected<Db, Error> connect_read_only(const std::filesystem::path& path,
   return Db{std::move(pool), std::move(built.notifier)};
 }
 
-PoolShared& pool_shared(const Pool& pool) { return *pool.shared(); }
+PoolShared &pool_shared(const Pool &pool) { return *pool.shared(); }
 
 } // namespace ovrin::db_core::detail

@@ -16,14 +16,14 @@ namespace ovrin::db_core::detail {
 using AfterConnectWrap = std::function<db_change::AfterConnect(db_change::AfterConnect)>;
 
 // Db::connect_local_read_only with the given pool limits.
-[[nodiscard]] std::expected<Db, Error> connect_read_only(const std::filesystem::path& path,
-                                                         const PoolOptions& options,
-                                                         const AfterConnectWrap& wrap = {});
+[[nodiscard]] std::expected<Db, Error> connect_read_only(const std::filesystem::path &path,
+                                                         const PoolOptions &options,
+                                                         const AfterConnectWrap &wrap = {});
 
 // The pragma batch every connection runs right after it opens.
 [[nodiscard]] std::string pragma_batch();
 
 // The pool behind `pool`, for tests that look inside.
-[[nodiscard]] PoolShared& pool_shared(const Pool& pool);
+[[nodiscard]] PoolShared &pool_shared(const Pool &pool);
 
 } // namespace ovrin::db_core::detail

@@ -18,12 +18,12 @@ namespace ovrin::db_core::detail {
 // `post` is thread-safe; the time fields are guarded by the owning pool.
 class Connection {
 public:
-  using Command = std::function<void(Session&)>;
+  using Command = std::function<void(Session &)>;
 
   Connection(std::size_t cache_capacity, std::size_t queue_capacity);
   ~Connection();
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+  Connection(const Connection &) = delete;
+  Connection &operator=(const Connection &) = delete;
 
   // Queues `command` for the worker, waiting while the queue is full; false
   // when the worker has stopped taking commands.

@@ -5,7 +5,7 @@
 
 namespace ovrin::db_core {
 
-std::expected<Db, Error> Db::connect_local_read_only(const std::filesystem::path& path) {
+std::expected<Db, Error> Db::connect_local_read_only(const std::filesystem::path &path) {
   return detail::connect_read_only(path, detail::PoolOptions{});
 }
 

@@ -7,8 +7,8 @@
 namespace ovrin::db_core::detail {
 
 PoolShared::PoolShared(ConnectSettings settings, PoolOptions options)
-    : m_settings(std::make_shared<const ConnectSettings>(std::move(settings))),
-      m_options(options), m_timer([this](std::stop_token stop) { run_timer(std::move(stop)); }) {}
+    : m_settings(std::make_shared<const ConnectSettings>(std::move(settings))), m_options(options),
+      m_timer([this](std::stop_token stop) { run_timer(std::move(stop)); }) {}
 
 PoolShared::~PoolShared() {
   m_timer.request_stop();
@@ -54,12 +54,12 @@ std::size_t PoolShared::waiting_count() const {
   return m_waiting.size();
 }
 
-bool PoolShared::expired(const Connection& connection, Clock::time_point now) const {
+bool PoolShared::expired(const Connection &connection, Clock::time_point now) const {
   return now - connection.idle_since > m_options.idle_timeout ||
          now - connection.created_at > m_options.max_lifetime;
 }
 
-void PoolShared::pump(Clock::time_point now, Work& work) {
+void PoolShared::pump(Clock::time_point now, Work &work) {
   while (!m_waiting.empty()) {
     if (now >= m_waiting.front()->deadline) {
       work.timed_out.push_back(std::move(m_waiting.front()));
@@ -89,11 +89,11 @@ void PoolShared::pump(Clock::time_point now, Work& work) {
 }
 
 void PoolShared::perform(Work work) {
-  for (const auto& request : work.timed_out) {
+  for (const auto &request : work.timed_out) {
     request->done(Error::pool_timed_out());
   }
   work.closed.clear();
-  for (auto& handout : work.handouts) {
+  for (auto &handout : work.handouts) {
     start(std::move(handout));
   }
 }
@@ -114,7 +114,7 @@ void PoolShared::start(Handout handout) {
 Connection::Command PoolShared::job(std::shared_ptr<Connection> connection,
                                     std::shared_ptr<Request> request, bool open_first) {
   return [pool_ref = weak_from_this(), settings = m_settings, connection = std::move(connection),
-          request = std::move(request), open_first](Session& session) mutable {
+          request = std::move(request), open_first](Session &session) mutable {
     if (open_first) {
       if (auto error = session.open(*settings, request->deadline)) {
         connection.reset();
@@ -202,7 +202,7 @@ void PoolShared::run_timer(std::stop_token stop) {
     }
     if (!timed_out.empty()) {
       lock.unlock();
-      for (const auto& request : timed_out) {
+      for (const auto &request : timed_out) {
         request->done(Error::pool_timed_out());
       }
       lock.lock();
@@ -212,16 +212,16 @@ void PoolShared::run_timer(std::stop_token stop) {
   }
 }
 
-void PoolShared::for_each_idle(const std::function<void(sqlite3*)>& fn) {
+void PoolShared::for_each_idle(const std::function<void(sqlite3 *)> &fn) {
   std::vector<std::shared_ptr<Connection>> connections;
   {
     std::lock_guard lock(m_mutex);
     connections.assign(m_idle.begin(), m_idle.end());
   }
-  for (const auto& connection : connections) {
+  for (const auto &connection : connections) {
     Promise<bool> promise;
     auto ran = promise.get_future();
-    if (connection->post([&fn, promise](Session& session) {
+    if (connection->post([&fn, promise](Session &session) {
           fn(session.handle());
           promise.set_value(true);
         })) {

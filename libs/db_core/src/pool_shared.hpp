@@ -42,8 +42,8 @@ class PoolShared : public std::enable_shared_from_this<PoolShared> {
 public:
   PoolShared(ConnectSettings settings, PoolOptions options);
   ~PoolShared();
-  PoolShared(const PoolShared&) = delete;
-  PoolShared& operator=(const PoolShared&) = delete;
+  PoolShared(const PoolShared &) = delete;
+  PoolShared &operator=(const PoolShared &) = delete;
 
   // Queues `request` and serves it as soon as a connection is free. Its
   // `done` is called exactly once, on whichever thread finishes it.
@@ -56,7 +56,7 @@ public:
 
   // For tests: runs `fn` on the worker of each idle connection in turn and
   // waits for it.
-  void for_each_idle(const std::function<void(sqlite3*)>& fn);
+  void for_each_idle(const std::function<void(sqlite3 *)> &fn);
 
 private:
   struct Handout {
@@ -70,7 +70,7 @@ private:
   };
 
   // Matches waiting requests with idle or new connections; the lock is held.
-  void pump(Clock::time_point now, Work& work);
+  void pump(Clock::time_point now, Work &work);
   // Carries out `work` with the lock released.
   void perform(Work work);
   void start(Handout handout);
@@ -81,7 +81,7 @@ private:
   // A connection failed to open or to answer its ping; `request` goes back
   // to the head of the queue when given.
   void discard(std::shared_ptr<Request> request);
-  [[nodiscard]] bool expired(const Connection& connection, Clock::time_point now) const;
+  [[nodiscard]] bool expired(const Connection &connection, Clock::time_point now) const;
   void run_timer(std::stop_token stop);
 
   const std::shared_ptr<const ConnectSettings> m_settings;

@@ -20,33 +20,33 @@ class Session {
 public:
   explicit Session(std::size_t cache_capacity) : m_cache(cache_capacity) {}
   ~Session() { close(); }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
+  Session(const Session &) = delete;
+  Session &operator=(const Session &) = delete;
 
   // Opens and sets up the connection: open, no checkpoint on close, extended
   // result codes, busy timeout, the pragma batch, then the after-connect
   // step. Open and pragma failures are returned at once; a failing
   // after-connect step closes the handle and starts again after a growing
   // pause until `deadline`, then gives the pool time-out.
-  [[nodiscard]] std::optional<Error> open(const ConnectSettings& settings,
+  [[nodiscard]] std::optional<Error> open(const ConnectSettings &settings,
                                           Clock::time_point deadline);
 
   // Runs `statement`, handing each row (at most `max_rows`, 0: all) to
   // `sink`; returns the first failure. The statement is reset afterwards,
   // so the connection is ready for the next one.
-  [[nodiscard]] std::optional<Error> run(const Statement& statement, std::size_t max_rows,
-                                         const Pool::RowSink& sink);
+  [[nodiscard]] std::optional<Error> run(const Statement &statement, std::size_t max_rows,
+                                         const Pool::RowSink &sink);
 
-  [[nodiscard]] sqlite3* handle() const noexcept { return m_db; }
+  [[nodiscard]] sqlite3 *handle() const noexcept { return m_db; }
 
   // Finalizes the cached statements, closes the handle, then releases the
   // hooks' state.
   void close() noexcept;
 
 private:
-  [[nodiscard]] std::optional<Error> open_once(const ConnectSettings& settings);
+  [[nodiscard]] std::optional<Error> open_once(const ConnectSettings &settings);
 
-  sqlite3* m_db = nullptr;
+  sqlite3 *m_db = nullptr;
   StatementCache m_cache;
   db_change::HookHandle m_hooks;
 };

@@ -8,14 +8,14 @@ namespace ovrin::db_core::detail {
 
 namespace {
 
-constexpr int k_open_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
-                             SQLITE_OPEN_PRIVATECACHE;
+constexpr int k_open_flags =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
 constexpr std::chrono::milliseconds k_first_backoff{10};
 
 } // namespace
 
-std::optional<Error> Session::open_once(const ConnectSettings& settings) {
-  sqlite3* db = nullptr;
+std::optional<Error> Session::open_once(const ConnectSettings &settings) {
+  sqlite3 *db = nullptr;
   // Read-write without CREATE: a missing file is an error and is never
   // created. Writes are refused by the query_only pragma rather than the
   // read-only flag, so that a WAL database is read the way any other reader
@@ -46,7 +46,7 @@ std::optional<Error> Session::open_once(const ConnectSettings& settings) {
   return std::nullopt;
 }
 
-std::optional<Error> Session::open(const ConnectSettings& settings, Clock::time_point deadline) {
+std::optional<Error> Session::open(const ConnectSettings &settings, Clock::time_point deadline) {
   const auto started = Clock::now();
   const auto max_backoff =
       std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - started) / 5,

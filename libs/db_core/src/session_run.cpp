@@ -12,11 +12,11 @@ namespace ovrin::db_core::detail {
 
 namespace {
 
-[[nodiscard]] int bind_params(sqlite3_stmt* stmt, const std::vector<Param>& params) {
+[[nodiscard]] int bind_params(sqlite3_stmt *stmt, const std::vector<Param> &params) {
   int index = 1;
-  for (const auto& param : params) {
+  for (const auto &param : params) {
     const int rc = std::visit(
-        [&](const auto& value) {
+        [&](const auto &value) {
           using V = std::decay_t<decltype(value)>;
           if constexpr (std::is_same_v<V, std::string>) {
             // The statement's parameters outlive the run, so SQLite may keep
@@ -36,27 +36,27 @@ namespace {
   return SQLITE_OK;
 }
 
-[[nodiscard]] std::shared_ptr<const std::vector<std::string>> column_names(sqlite3_stmt* stmt) {
+[[nodiscard]] std::shared_ptr<const std::vector<std::string>> column_names(sqlite3_stmt *stmt) {
   const int count = sqlite3_column_count(stmt);
   auto names = std::make_shared<std::vector<std::string>>();
   names->reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    const char* name = sqlite3_column_name(stmt, i);
+    const char *name = sqlite3_column_name(stmt, i);
     names->emplace_back(name == nullptr ? "" : name);
   }
   return names;
 }
 
-[[nodiscard]] std::string column_bytes(const void* data, int size) {
+[[nodiscard]] std::string column_bytes(const void *data, int size) {
   if (data == nullptr || size <= 0) {
     return {};
   }
-  return {static_cast<const char*>(data), static_cast<std::size_t>(size)};
+  return {static_cast<const char *>(data), static_cast<std::size_t>(size)};
 }
 
 // Copies one column, reading its storage class before any conversion call so
 // that SQLite never converts the value.
-[[nodiscard]] Value read_value(sqlite3_stmt* stmt, int i) {
+[[nodiscard]] Value read_value(sqlite3_stmt *stmt, int i) {
   Value value;
   switch (sqlite3_column_type(stmt, i)) {
   case SQLITE_INTEGER:
@@ -69,13 +69,13 @@ namespace {
     break;
   case SQLITE_TEXT: {
     value.type = Value::Type::text;
-    const unsigned char* text = sqlite3_column_text(stmt, i);
+    const unsigned char *text = sqlite3_column_text(stmt, i);
     value.bytes = column_bytes(text, sqlite3_column_bytes(stmt, i));
     break;
   }
   case SQLITE_BLOB: {
     value.type = Value::Type::blob;
-    const void* blob = sqlite3_column_blob(stmt, i);
+    const void *blob = sqlite3_column_blob(stmt, i);
     value.bytes = column_bytes(blob, sqlite3_column_bytes(stmt, i));
     break;
   }
@@ -88,13 +88,13 @@ namespace {
 
 } // namespace
 
-std::optional<Error> Session::run(const Statement& statement, std::size_t max_rows,
-                                  const Pool::RowSink& sink) {
+std::optional<Error> Session::run(const Statement &statement, std::size_t max_rows,
+                                  const Pool::RowSink &sink) {
   auto prepared = m_cache.get(m_db, statement.sql);
   if (!prepared) {
     return std::move(prepared.error());
   }
-  sqlite3_stmt* stmt = *prepared;
+  sqlite3_stmt *stmt = *prepared;
   if (stmt == nullptr) {
     return std::nullopt; // the text held no statement
   }

@@ -7,7 +7,7 @@
 namespace ovrin::db_core::detail {
 
 // The connection's last error: its extended result code and message.
-[[nodiscard]] inline Error last_error(sqlite3* db) {
+[[nodiscard]] inline Error last_error(sqlite3 *db) {
   return Error::database(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
 }
 

@@ -6,7 +6,7 @@
 
 namespace ovrin::db_core::detail {
 
-std::expected<sqlite3_stmt*, Error> StatementCache::get(sqlite3* db, const std::string& sql) {
+std::expected<sqlite3_stmt *, Error> StatementCache::get(sqlite3 *db, const std::string &sql) {
   if (const auto it = m_index.find(sql); it != m_index.end()) {
     m_order.splice(m_order.begin(), m_order, it->second);
     return it->second->second;
@@ -14,7 +14,7 @@ std::expected<sqlite3_stmt*, Error> StatementCache::get(sqlite3* db, const std::
   if (sql.size() >= static_cast<std::size_t>(INT_MAX)) {
     return std::unexpected(Error::database(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG)));
   }
-  sqlite3_stmt* stmt = nullptr;
+  sqlite3_stmt *stmt = nullptr;
   const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
                                     SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
   if (rc != SQLITE_OK) {
@@ -36,7 +36,7 @@ std::expected<sqlite3_stmt*, Error> StatementCache::get(sqlite3* db, const std::
 
 void StatementCache::clear() noexcept {
   m_index.clear();
-  for (auto& entry : m_order) {
+  for (auto &entry : m_order) {
     sqlite3_finalize(entry.second);
   }
   m_order.clear();

@@ -20,19 +20,19 @@ struct Name {
   std::string name;
 };
 
-[[nodiscard]] std::expected<Name, Error> read_name(const Row& row) {
-  const Value* value = row.find("name");
+[[nodiscard]] std::expected<Name, Error> read_name(const Row &row) {
+  const Value *value = row.find("name");
   if (value == nullptr) {
     return std::unexpected(Error::column_not_found("name"));
   }
   return Name{value->bytes};
 }
 
-[[nodiscard]] std::vector<std::string> names(const Db& db) {
+[[nodiscard]] std::vector<std::string> names(const Db &db) {
   auto rows = db.pool.fetch_all(Statement{"SELECT name FROM t ORDER BY id", {}}, read_name).get();
   EXPECT_TRUE(rows.has_value()) << rows.error().message();
   std::vector<std::string> out;
-  for (const auto& row : rows.value_or(std::vector<Name>{})) {
+  for (const auto &row : rows.value_or(std::vector<Name>{})) {
     out.push_back(row.name);
   }
   return out;
@@ -41,7 +41,7 @@ struct Name {
 TEST(Open, RefusedPathsGiveTheDriversErrorAndCreateNothing) {
   TempDir dir;
   struct Case {
-    const char* name;
+    const char *name;
     std::filesystem::path path;
     std::string error;
   };
@@ -57,7 +57,7 @@ TEST(Open, RefusedPathsGiveTheDriversErrorAndCreateNothing) {
       {"nul byte", std::filesystem::path(std::string("a\0b.db", 6)),
        "error with configuration: filename passed to SQLite must not contain nul bytes"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     auto db = Db::connect_local_read_only(c.path);
     ASSERT_FALSE(db.has_value());
@@ -74,7 +74,7 @@ TEST(Open, ReadsAPlainPathAndAFileUriAndLeavesTheFilesAlone) {
   TempDir dir;
   make_db(dir / "app.db");
   const auto before = snapshot(dir.path());
-  for (const auto& path : {(dir / "app.db").string(), "file:" + (dir / "app.db").string()}) {
+  for (const auto &path : {(dir / "app.db").string(), "file:" + (dir / "app.db").string()}) {
     SCOPED_TRACE(path);
     auto db = Db::connect_local_read_only(path);
     ASSERT_TRUE(db.has_value()) << db.error().message();
@@ -88,7 +88,8 @@ TEST(Open, AUriThatSQLiteCannotOpenIsTheDriversError) {
   make_db(dir / "app.db");
   auto db = Db::connect_local_read_only("file:" + (dir / "app.db").string() + "?mode=nosuch");
   ASSERT_FALSE(db.has_value());
-  EXPECT_EQ(db.error().message(), "error returned from database: (code: 1) no such access mode: nosuch");
+  EXPECT_EQ(db.error().message(),
+            "error returned from database: (code: 1) no such access mode: nosuch");
 }
 
 TEST(Open, AFileThatIsNotADatabaseFailsWithoutChangingIt) {
@@ -117,9 +118,9 @@ TEST(Open, EveryConnectionGetsTheTwoPragmasAndNothingElse) {
   struct Pragmas {
     std::string values;
   };
-  const auto read = [](const Row& row) -> std::expected<Pragmas, Error> {
+  const auto read = [](const Row &row) -> std::expected<Pragmas, Error> {
     std::string values;
-    for (const auto& value : row.values) {
+    for (const auto &value : row.values) {
       values += value.type == Value::Type::integer ? std::to_string(value.integer) : value.bytes;
       values += ' ';
     }

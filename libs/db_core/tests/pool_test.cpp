@@ -19,9 +19,10 @@ using testing::make_db;
 using testing::run;
 using testing::TempDir;
 
-constexpr const char* k_timed_out = "pool timed out while waiting for an open connection";
+constexpr const char *k_timed_out = "pool timed out while waiting for an open connection";
 
-[[nodiscard]] Db open_db(const std::filesystem::path& path, const detail::PoolOptions& options = {}) {
+[[nodiscard]] Db open_db(const std::filesystem::path &path,
+                         const detail::PoolOptions &options = {}) {
   auto db = detail::connect_read_only(path, options);
   if (!db) {
     ADD_FAILURE() << db.error().message();
@@ -34,7 +35,7 @@ TEST(Pool, TenConcurrentRequestsRunAndTheEleventhWaitsForAFreeConnection) {
   TempDir dir;
   make_db(dir / "app.db");
   Db db = open_db(dir / "app.db");
-  auto& shared = detail::pool_shared(db.pool);
+  auto &shared = detail::pool_shared(db.pool);
   Gate gate;
   std::vector<Future<std::optional<Error>>> running;
   for (int i = 0; i < 10; ++i) {
@@ -53,7 +54,7 @@ TEST(Pool, TenConcurrentRequestsRunAndTheEleventhWaitsForAFreeConnection) {
   const auto result = eleventh.get();
   EXPECT_FALSE(result.has_value());
   gate.release(9);
-  for (auto& future : running) {
+  for (auto &future : running) {
     EXPECT_FALSE(future.get().has_value());
   }
   EXPECT_EQ(shared.size(), 10U);
@@ -73,7 +74,7 @@ TEST(Pool, WaitersAreServedInArrivalOrder) {
   std::vector<int> order;
   std::vector<Future<std::optional<Error>>> waiting;
   for (int i = 0; i < 5; ++i) {
-    waiting.push_back(run(db.pool, "SELECT 1", [&, i](Row&&) -> std::optional<Error> {
+    waiting.push_back(run(db.pool, "SELECT 1", [&, i](Row &&) -> std::optional<Error> {
       std::lock_guard lock(mutex);
       order.push_back(i);
       return std::nullopt;
@@ -81,7 +82,7 @@ TEST(Pool, WaitersAreServedInArrivalOrder) {
   }
   gate.release(1);
   EXPECT_FALSE(first.get().has_value());
-  for (auto& future : waiting) {
+  for (auto &future : waiting) {
     EXPECT_FALSE(future.get().has_value());
   }
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
@@ -108,7 +109,7 @@ TEST(Pool, AWaiterGivesUpAtTheAcquireDeadline) {
   EXPECT_GE(waited, 190ms);
   EXPECT_EQ(detail::pool_shared(db.pool).waiting_count(), 0U);
   gate.release(10);
-  for (auto& future : running) {
+  for (auto &future : running) {
     EXPECT_FALSE(future.get().has_value());
   }
 }
@@ -126,7 +127,7 @@ TEST(Pool, SequentialRequestsReuseTheOneConnection) {
 
 // The setting used as a mark, as a new connection has it.
 [[nodiscard]] int default_mark() {
-  sqlite3* db = nullptr;
+  sqlite3 *db = nullptr;
   sqlite3_open(":memory:", &db);
   const int value = sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
   sqlite3_close(db);
@@ -135,9 +136,9 @@ TEST(Pool, SequentialRequestsReuseTheOneConnection) {
 
 // Marks each idle connection through a setting only this test changes, and
 // reads the marks back.
-[[nodiscard]] std::vector<int> marks(detail::PoolShared& shared, int set = -1) {
+[[nodiscard]] std::vector<int> marks(detail::PoolShared &shared, int set = -1) {
   std::vector<int> out;
-  shared.for_each_idle([&](sqlite3* handle) {
+  shared.for_each_idle([&](sqlite3 *handle) {
     out.push_back(sqlite3_limit(handle, SQLITE_LIMIT_VARIABLE_NUMBER, set));
   });
   return out;
@@ -147,7 +148,7 @@ TEST(Pool, IdleAndOldConnectionsAreClosedWhenConnectionsComeAndGo) {
   TempDir dir;
   make_db(dir / "app.db");
   struct Case {
-    const char* name;
+    const char *name;
     std::chrono::milliseconds idle_timeout;
     std::chrono::milliseconds max_lifetime;
     bool kept;
@@ -157,13 +158,13 @@ TEST(Pool, IdleAndOldConnectionsAreClosedWhenConnectionsComeAndGo) {
       {"idle too long", 50ms, 30min, false},
       {"too old", 10min, 50ms, false},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     detail::PoolOptions options;
     options.idle_timeout = c.idle_timeout;
     options.max_lifetime = c.max_lifetime;
     Db db = open_db(dir / "app.db", options);
-    auto& shared = detail::pool_shared(db.pool);
+    auto &shared = detail::pool_shared(db.pool);
     const auto first = marks(shared, 7);
     ASSERT_EQ(first.size(), 1U);
     std::this_thread::sleep_for(100ms);
@@ -181,7 +182,7 @@ TEST(Pool, AConnectionPastItsLifetimeIsClosedInsteadOfGoingBack) {
   detail::PoolOptions options;
   options.max_lifetime = 50ms;
   Db db = open_db(dir / "app.db", options);
-  auto& shared = detail::pool_shared(db.pool);
+  auto &shared = detail::pool_shared(db.pool);
   Gate gate;
   auto slow = run(db.pool, "SELECT 1", gate.sink());
   ASSERT_TRUE(gate.wait_arrived(1));
@@ -199,13 +200,12 @@ TEST(Pool, AConnectionGoesBackWhenItsJobEndsAlsoWhenNobodyWaits) {
   TempDir dir;
   make_db(dir / "app.db");
   Db db = open_db(dir / "app.db");
-  auto& shared = detail::pool_shared(db.pool);
+  auto &shared = detail::pool_shared(db.pool);
   Gate gate;
   {
     Future<std::expected<std::vector<int>, Error>> dropped = db.pool.fetch_all(
-        Statement{"SELECT id FROM t", {}}, +[](const Row&) -> std::expected<int, Error> {
-          return 0;
-        });
+        Statement{"SELECT id FROM t", {}},
+        +[](const Row &) -> std::expected<int, Error> { return 0; });
     (void)dropped;
   }
   ASSERT_TRUE(eventually([&] { return shared.idle_count() == 1 && shared.size() == 1; }));
@@ -242,7 +242,7 @@ TEST(Pool, AFailingAfterConnectStepIsRetriedUntilTheDeadline) {
   TempDir dir;
   make_db(dir / "app.db");
   struct Case {
-    const char* name;
+    const char *name;
     std::filesystem::path path;
     int failures;
     std::optional<std::string> error;
@@ -254,13 +254,13 @@ TEST(Pool, AFailingAfterConnectStepIsRetriedUntilTheDeadline) {
       {"open errors are not retried", dir / "missing.db", 1000,
        "error returned from database: (code: 14) unable to open database file", 0},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     std::atomic<int> attempts{0};
     detail::PoolOptions options;
     options.acquire_timeout = 300ms;
     const auto wrap = [&](db_change::AfterConnect inner) -> db_change::AfterConnect {
-      return [&, inner](sqlite3* handle) -> std::expected<db_change::HookHandle, std::string> {
+      return [&, inner](sqlite3 *handle) -> std::expected<db_change::HookHandle, std::string> {
         if (attempts.fetch_add(1) < c.failures) {
           return std::unexpected("attempted to communicate with a crashed background worker");
         }

@@ -39,7 +39,7 @@ public:
   }
 
   [[nodiscard]] Pool::RowSink sink() {
-    return [this](Row&&) -> std::optional<Error> {
+    return [this](Row &&) -> std::optional<Error> {
       pass();
       return std::nullopt;
     };
@@ -53,7 +53,7 @@ private:
 };
 
 // Runs `sql` through the pool and resolves to its end.
-[[nodiscard]] inline Future<std::optional<Error>> run(const Pool& pool, std::string sql,
+[[nodiscard]] inline Future<std::optional<Error>> run(const Pool &pool, std::string sql,
                                                       Pool::RowSink sink = {}) {
   Promise<std::optional<Error>> promise;
   auto future = promise.get_future();

@@ -66,11 +66,11 @@ public:
 
   // Sends a copy of `message` to every receiver; returns false when there is
   // none, in which case the message is dropped.
-  bool send(const T& message) const {
+  bool send(const T &message) const {
     std::vector<std::shared_ptr<detail::ReceiverQueue<T>>> live;
     {
       std::lock_guard lock(m_channel->mutex);
-      auto& receivers = m_channel->receivers;
+      auto &receivers = m_channel->receivers;
       for (auto it = receivers.begin(); it != receivers.end();) {
         if (auto queue = it->lock()) {
           live.push_back(std::move(queue));
@@ -80,7 +80,7 @@ public:
         }
       }
     }
-    for (const auto& queue : live) {
+    for (const auto &queue : live) {
       std::lock_guard lock(queue->mutex);
       if (queue->items.size() == m_channel->capacity) {
         queue->items.pop_front();

@@ -21,7 +21,7 @@ using HookHandle = std::shared_ptr<void>;
 // The step the pool runs on each newly opened connection, on that
 // connection's worker thread: installs the hooks and returns what must stay
 // alive with them, or the failure's text.
-using AfterConnect = std::function<std::expected<HookHandle, std::string>(sqlite3*)>;
+using AfterConnect = std::function<std::expected<HookHandle, std::string>(sqlite3 *)>;
 
 enum class InstallHooks { no, yes };
 
@@ -47,7 +47,7 @@ public:
   // A receiver of every change published from now on.
   [[nodiscard]] Receiver<TableChange> subscribe() const { return m_change_sender.subscribe(); }
 
-  [[nodiscard]] const std::shared_ptr<ChangeTracker>& change_tracker() const noexcept {
+  [[nodiscard]] const std::shared_ptr<ChangeTracker> &change_tracker() const noexcept {
     return m_change_tracker;
   }
 
@@ -69,7 +69,7 @@ struct ChangeNotifier::Built {
 // registered earlier, all sharing one new HookState over `sender` and
 // `tracker`. The returned handle owns that state; keep it until `db` is
 // closed.
-[[nodiscard]] HookHandle install_hooks(sqlite3* db, const Sender<TableChange>& sender,
-                                       const std::shared_ptr<ChangeTracker>& tracker);
+[[nodiscard]] HookHandle install_hooks(sqlite3 *db, const Sender<TableChange> &sender,
+                                       const std::shared_ptr<ChangeTracker> &tracker);
 
 } // namespace ovrin::db_change

@@ -16,7 +16,7 @@ struct TableChange {
   std::uint64_t revision = 0;
   TableChangeKind kind = TableChangeKind::insert;
 
-  friend bool operator==(const TableChange&, const TableChange&) = default;
+  friend bool operator==(const TableChange &, const TableChange &) = default;
 };
 
 } // namespace ovrin::db_change

@@ -20,7 +20,7 @@ public:
   [[nodiscard]] std::uint64_t next_revision() noexcept;
 
   // Sets the revision of each of `tables` to `revision`.
-  void record(const std::vector<std::string>& tables, std::uint64_t revision);
+  void record(const std::vector<std::string> &tables, std::uint64_t revision);
 
   // The last revision handed out (0 before the first).
   [[nodiscard]] std::uint64_t last_revision() const noexcept;

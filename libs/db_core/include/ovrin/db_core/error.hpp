@@ -31,10 +31,11 @@ public:
   // The SQLite extended result code for `database` errors, else 0.
   [[nodiscard]] int code() const noexcept { return m_code; }
   // The whole display text.
-  [[nodiscard]] const std::string& message() const noexcept { return m_text; }
+  [[nodiscard]] const std::string &message() const noexcept { return m_text; }
 
 private:
-  Error(Kind kind, int code, std::string text) : m_kind(kind), m_code(code), m_text(std::move(text)) {}
+  Error(Kind kind, int code, std::string text)
+      : m_kind(kind), m_code(code), m_text(std::move(text)) {}
 
   Kind m_kind;
   int m_code;
