@@ -202,43 +202,43 @@ test('each resource kind reads as one text item', async () => {
 
 test('failures arrive as JSON-RPC errors', async () => {
   const cases = [
-    [client.callTool({ name: 'no_such_tool', arguments: {} }), -32602, 'tool not found'],
+    [() => client.callTool({ name: 'no_such_tool', arguments: {} }), -32602, 'tool not found'],
     [
-      client.callTool({ name: 'get_meeting', arguments: {} }),
+      () => client.callTool({ name: 'get_meeting', arguments: {} }),
       -32602,
       'failed to deserialize parameters: missing field `meeting_id`',
     ],
     [
-      client.callTool({ name: 'get_meeting', arguments: { meeting_id: 'nope' } }),
+      () => client.callTool({ name: 'get_meeting', arguments: { meeting_id: 'nope' } }),
       -32602,
       "meeting 'nope' not found",
     ],
     [
-      client.callTool({ name: 'list_meetings', arguments: { limit: -1 } }),
+      () => client.callTool({ name: 'list_meetings', arguments: { limit: -1 } }),
       -32602,
       'failed to deserialize parameters: invalid value: integer `-1`, expected u32',
     ],
-    [client.listResources({ cursor: '-1' }), -32602, 'resource cursor must be an integer'],
-    [client.readResource({ uri: 'not a uri' }), -32602, 'invalid Ovrin resource URI'],
-    [client.readResource({ uri: 'https://meetings/full' }), -32602, 'resource URI must use the ovrin scheme'],
-    [client.readResource({ uri: 'ovrin:/meetings/full' }), -32602, 'resource URI is missing a type'],
-    [client.readResource({ uri: 'ovrin://meetings/full/notes' }), -32602, 'unsupported Ovrin resource URI'],
+    [() => client.listResources({ cursor: '-1' }), -32602, 'resource cursor must be an integer'],
+    [() => client.readResource({ uri: 'not a uri' }), -32602, 'invalid Ovrin resource URI'],
+    [() => client.readResource({ uri: 'https://meetings/full' }), -32602, 'resource URI must use the ovrin scheme'],
+    [() => client.readResource({ uri: 'ovrin:/meetings/full' }), -32602, 'resource URI is missing a type'],
+    [() => client.readResource({ uri: 'ovrin://meetings/full/notes' }), -32602, 'unsupported Ovrin resource URI'],
     [
-      client.readResource({ uri: 'ovrin://meetings/full/transcript?limit=x' }),
+      () => client.readResource({ uri: 'ovrin://meetings/full/transcript?limit=x' }),
       -32602,
       'transcript limit must be an integer',
     ],
     [
-      client.readResource({ uri: 'ovrin://meetings/full/transcript?offset=-2' }),
+      () => client.readResource({ uri: 'ovrin://meetings/full/transcript?offset=-2' }),
       -32602,
       'transcript offset must be an integer',
     ],
-    [client.readResource({ uri: 'ovrin://meetings/gone' }), -32602, "meeting 'gone' not found"],
-    [client.getPrompt({ name: 'p' }), -32601, 'prompts/get'],
-    [client.setLoggingLevel('info'), -32601, 'logging/setLevel'],
+    [() => client.readResource({ uri: 'ovrin://meetings/gone' }), -32602, "meeting 'gone' not found"],
+    [() => client.getPrompt({ name: 'p' }), -32601, 'prompts/get'],
+    [() => client.setLoggingLevel('info'), -32601, 'logging/setLevel'],
   ];
-  for (const [promise, code, message] of cases) {
-    assert.deepEqual(await rpcError(promise), { code, message });
+  for (const [send, code, message] of cases) {
+    assert.deepEqual(await rpcError(send()), { code, message });
   }
   assert.deepEqual(await client.listPrompts(), { prompts: [] });
 });
