@@ -135,6 +135,7 @@ public:
       done += static_cast<std::size_t>(n);
     }
   }
+  void ping(int id) { send(fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"ping"}})", id)); }
   void call(int id, const std::string& meeting) {
     send(fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":)"
                      R"("get_meeting","arguments":{{"meeting_id":"{}"}}}}}})",
@@ -165,6 +166,23 @@ void report(benchmark::State& state, std::vector<double> latencies_us, double se
   state.counters["requests_per_s"] = static_cast<double>(latencies_us.size()) / seconds;
   state.counters["p50_us"] = at(0.50);
   state.counters["p99_us"] = at(0.99);
+}
+
+// The round trip of a request that does no work: transport, dispatch, the
+// per-request task and the writer.
+void BM_McpPingSequential(benchmark::State& state) {
+  auto db = open_bench_db();
+  PipeSession session(db);
+  std::vector<double> latencies;
+  const auto start = Clock::now();
+  int id = 1;
+  for (auto _ : state) {
+    const auto begin = Clock::now();
+    session.ping(id++);
+    (void)session.next_reply();
+    latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+  }
+  report(state, std::move(latencies), std::chrono::duration<double>(Clock::now() - start).count());
 }
 
 void run_calls(benchmark::State& state, int in_flight) {
@@ -213,7 +231,26 @@ void BM_GetMeetingInProcess(benchmark::State& state) {
   report(state, std::move(latencies), std::chrono::duration<double>(Clock::now() - start).count());
 }
 
+// The tool handler in-process: the access call plus the JSON result and line.
+void BM_GetMeetingToolInProcess(benchmark::State& state) {
+  auto db = open_bench_db();
+  const ovrin::mcp::OvrinMcpServer server(db);
+  std::mt19937 rng(42);
+  std::vector<double> latencies;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    const auto begin = Clock::now();
+    auto reply = server.get_meeting({meeting_id(rng)});
+    auto line = ovrin::mcp::response_line(1, reply);
+    latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+    benchmark::DoNotOptimize(line);
+  }
+  report(state, std::move(latencies), std::chrono::duration<double>(Clock::now() - start).count());
+}
+
 BENCHMARK(BM_GetMeetingInProcess)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetMeetingToolInProcess)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_McpPingSequential)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_McpGetMeetingSequential)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_McpGetMeeting32InFlight)->Iterations(1)->Unit(benchmark::kMillisecond);
 
