@@ -241,7 +241,7 @@ void BM_GetMeetingToolInProcess(benchmark::State& state) {
   for (auto _ : state) {
     const auto begin = Clock::now();
     auto reply = server.get_meeting({meeting_id(rng)});
-    auto line = ovrin::mcp::response_line(1, reply);
+    auto line = ovrin::mcp::response_line(1, std::move(reply));
     latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
     benchmark::DoNotOptimize(line);
   }

@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   const auto decoded = ovrin::mcp::decode_line(line);
   if (const auto* request = std::get_if<ovrin::mcp::ClientRequest>(&decoded)) {
-    const auto reply = server().handle(*request, std::stop_token());
-    (void)ovrin::mcp::response_line(request->id, reply);
+    auto reply = server().handle(*request, std::stop_token());
+    (void)ovrin::mcp::response_line(request->id, std::move(reply));
   }
   return 0;
 }
