@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <cassert>
 #include <cstring>
 
 namespace ovrin::error {
@@ -41,6 +42,25 @@ std::string os_error_text(int errnum) {
   // The GNU strerror_r returns the text, which need not be the buffer.
   const char* text = strerror_r(errnum, buffer, sizeof buffer);
   return fmt::format("{} (os error {})", text, errnum);
+}
+
+Error Error::note_not_found(std::string_view meeting_id) {
+  return Error(NotFound{fmt::format("note for meeting '{}'", meeting_id)});
+}
+
+Error Error::from(agent_access::Error error) {
+  if (const auto* not_found = error.not_found()) return Error(NotFound{not_found->text});
+  const auto& database = *error.database();
+  Context context = Context::load_meeting;
+  if (database.context == "list meetings") {
+    context = Context::list_meetings;
+  } else if (database.context == "load transcript") {
+    context = Context::load_transcript;
+  } else {
+    // The access layer has no other context.
+    assert(database.context == "load meeting");
+  }
+  return operation_failed(context, database.source.message());
 }
 
 std::string Error::message() const {

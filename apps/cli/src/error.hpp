@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ovrin/agent_access/error.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -61,6 +63,14 @@ public:
   [[nodiscard]] static Error operation_failed(Context context, std::string message) {
     return Error(OperationFailed{std::move(message), context});
   }
+
+  // A meeting's missing note, shown as "note for meeting '{id}' not found".
+  [[nodiscard]] static Error note_not_found(std::string_view meeting_id);
+
+  // The access layer's failure: not found keeps its text; a database failure
+  // keeps its context and carries the driver's text as the message, so both
+  // read exactly as the access error does.
+  [[nodiscard]] static Error from(agent_access::Error error);
 
   [[nodiscard]] const Variant& variant() const noexcept { return m_variant; }
 

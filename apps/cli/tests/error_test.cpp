@@ -111,6 +111,31 @@ TEST(ErrorTest, ArgumentErrorObjectKeepsParserTextWithLineBreaks) {
             "    \"message\": \"not expected: \xEF\xBF\xBD\"\n  },\n  \"schema_version\": \"1\"\n}");
 }
 
+TEST(ErrorTest, FromAccessErrorsReadsLikeTheAccessError) {
+  const auto driver = db_core::Error::database(1, "no such table: sessions");
+  const std::vector<agent_access::Error> cases = {
+      agent_access::Error::meeting_not_found(" m1 "),
+      agent_access::Error::load_meeting(driver),
+      agent_access::Error::list_meetings(driver),
+      agent_access::Error::load_transcript(driver),
+  };
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"meeting ' m1 ' not found", 2},
+      {"load meeting failed: error returned from database: (code: 1) no such table: sessions", 1},
+      {"list meetings failed: error returned from database: (code: 1) no such table: sessions", 1},
+      {"load transcript failed: error returned from database: (code: 1) no such table: sessions",
+       1},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(expected[i].first);
+    const Error e = Error::from(cases[i]);
+    EXPECT_EQ(e.message(), expected[i].first);
+    EXPECT_EQ(e.message(), cases[i].message());
+    EXPECT_EQ(e.exit_code(), expected[i].second);
+  }
+  EXPECT_EQ(Error::note_not_found("m1").message(), "note for meeting 'm1' not found");
+}
+
 TEST(ErrorTest, OsErrorText) {
   EXPECT_EQ(os_error_text(2), "No such file or directory (os error 2)");
   EXPECT_EQ(os_error_text(17), "File exists (os error 17)");

@@ -70,6 +70,41 @@ TEST(Conversions, TranscriptWordsAndText) {
   EXPECT_EQ(Transcript::from(ended).ended_at_ms, std::optional<std::int64_t>(0));
 }
 
+TEST(Conversions, DocumentMarkdown) {
+  const std::string hello =
+      R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"Hello"}]}]})";
+  const std::string spaced =
+      "{\"type\":\"doc\",\"content\":[{\"type\":\"paragraph\",\"content\":[{\"type\":"
+      "\"text\",\"text\":\"\u00a0x\u00a0\"}]}]}";
+  struct Case {
+    const char* name;
+    std::string format;
+    std::string body;
+    std::string markdown;
+  };
+  const Case cases[] = {
+      {"rich text, trailing line feed cut", "prosemirror_json", hello, "Hello"},
+      {"leading white space kept, trailing cut", "prosemirror_json", spaced, "\u00a0x"},
+      {"not JSON", "prosemirror_json", "two words", "two words"},
+      {"trailing garbage", "prosemirror_json", hello + " x", hello + " x"},
+      {"too deep", "prosemirror_json", std::string(128, '[') + std::string(128, ']'),
+       std::string(128, '[') + std::string(128, ']')},
+      {"byte order mark", "prosemirror_json", "\xEF\xBB\xBF" + hello, "\xEF\xBB\xBF" + hello},
+      {"null goes to the conversion", "prosemirror_json", "null", ""},
+      {"capitals are another format", "PROSEMIRROR_JSON", hello, hello},
+      {"leading space is another format", " prosemirror_json", hello, hello},
+      {"markdown unchanged", "markdown", "  word  ", "  word  "},
+      {"empty format", "", " body\n", " body\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_app::SessionDocumentRow row{"d1", "w",  "m1", "summary", "tpl", "Title", c.format, c.body,
+                                   "hash", "{}", -4,   "cb", "ub",      "c",   "u"};
+    EXPECT_EQ(Document::from(row),
+              (Document{"d1", "summary", "tpl", "Title", c.markdown, -4, "c", "u"}));
+  }
+}
+
 TEST(Conversions, ActionItemAndParticipant) {
   db_app::SessionActionItemRow item{"a1", "w", "m1", "st", "sid", 4, "h1", "open", "text",
                                     "{}", "due", std::nullopt, "cb", "ub", "{}", "c", "u"};

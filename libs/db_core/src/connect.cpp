@@ -43,7 +43,14 @@ std::expected<Db, Error> connect_read_only(const std::filesystem::path &path,
   auto built = db_change::ChangeNotifier::create();
   ConnectSettings settings{name, pragma_batch(), options.busy_timeout_ms,
                            options.statement_cache_capacity,
-                           wrap ? wrap(built.after_connect) : built.after_connect};
+                           wrap ? wrap(built.after_connect) : built.after_connect, {}};
+  if (!name.starts_with("file:")) {
+    std::error_code ec;
+    const std::string wal = name + "-wal";
+    if (!std::filesystem::exists(wal, ec) && !ec) {
+      settings.created_wal = wal;
+    }
+  }
   Pool pool(std::make_shared<PoolShared>(std::move(settings), options));
 
   // Connecting the pool opens one connection and gives it back as idle, so

@@ -31,6 +31,12 @@ struct ConnectSettings {
   std::size_t statement_cache_capacity = 100;
   // Run once on every newly opened connection; may be empty.
   db_change::AfterConnect after_connect;
+  // The -wal file of a database that had none when the pool was created. A
+  // WAL database read while nobody else has it open gets an empty -wal and a
+  // -shm from the reader; a connection closing while that -wal is still
+  // empty lets SQLite remove both again (there are no frames, so nothing
+  // reaches the main file). Empty when the -wal existed or the path is a URI.
+  std::string created_wal;
 };
 
 } // namespace ovrin::db_core::detail

@@ -3,6 +3,7 @@
 #include "ovrin/db_core/future.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace ovrin::db_core::detail {
 
@@ -16,9 +17,9 @@ PoolShared::~PoolShared() {
   Work work;
   {
     std::lock_guard lock(m_mutex);
-    work.timed_out.assign(m_waiting.begin(), m_waiting.end());
+    std::move(m_waiting.begin(), m_waiting.end(), std::back_inserter(work.timed_out));
     m_waiting.clear();
-    work.closed.assign(m_idle.begin(), m_idle.end());
+    std::move(m_idle.begin(), m_idle.end(), std::back_inserter(work.closed));
     m_idle.clear();
   }
   // Requests still waiting when the last handle goes can no longer be served.
@@ -29,13 +30,20 @@ void PoolShared::acquire(std::shared_ptr<Request> request) {
   const auto now = Clock::now();
   request->deadline = now + m_options.acquire_timeout;
   Work work;
+  bool waits = false;
   {
     std::lock_guard lock(m_mutex);
     m_waiting.push_back(std::move(request));
-    ++m_generation;
     pump(now, work);
+    // The timer only needs to hear of requests that are left waiting.
+    waits = !m_waiting.empty();
+    if (waits) {
+      ++m_generation;
+    }
   }
-  m_timer_cv.notify_all();
+  if (waits) {
+    m_timer_cv.notify_all();
+  }
   perform(std::move(work));
 }
 
@@ -166,16 +174,22 @@ void PoolShared::release(std::shared_ptr<Connection> connection) {
 
 void PoolShared::discard(std::shared_ptr<Request> request) {
   Work work;
+  bool waits = false;
   {
     std::lock_guard lock(m_mutex);
     --m_size;
     if (request) {
       m_waiting.push_front(std::move(request));
-      ++m_generation;
     }
     pump(Clock::now(), work);
+    waits = !m_waiting.empty();
+    if (waits) {
+      ++m_generation;
+    }
   }
-  m_timer_cv.notify_all();
+  if (waits) {
+    m_timer_cv.notify_all();
+  }
   perform(std::move(work));
 }
 
@@ -216,7 +230,9 @@ void PoolShared::for_each_idle(const std::function<void(sqlite3 *)> &fn) {
   std::vector<std::shared_ptr<Connection>> connections;
   {
     std::lock_guard lock(m_mutex);
-    connections.assign(m_idle.begin(), m_idle.end());
+    for (const auto &connection : m_idle) {
+      connections.push_back(connection);
+    }
   }
   for (const auto &connection : connections) {
     Promise<bool> promise;

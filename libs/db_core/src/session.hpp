@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <string>
 #include <optional>
 
 namespace ovrin::db_core::detail {
@@ -40,13 +41,15 @@ public:
   [[nodiscard]] sqlite3 *handle() const noexcept { return m_db; }
 
   // Finalizes the cached statements, closes the handle, then releases the
-  // hooks' state.
+  // hooks' state. When the -wal file this pool's reads created is still
+  // empty, SQLite's own close is allowed to remove it and the -shm again.
   void close() noexcept;
 
 private:
   [[nodiscard]] std::optional<Error> open_once(const ConnectSettings &settings);
 
   sqlite3 *m_db = nullptr;
+  std::string m_created_wal;
   StatementCache m_cache;
   db_change::HookHandle m_hooks;
 };

@@ -2,6 +2,7 @@
 #include "sqlite_error.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 namespace ovrin::db_core::detail {
@@ -43,6 +44,7 @@ std::optional<Error> Session::open_once(const ConnectSettings &settings) {
     return error;
   }
   m_db = db;
+  m_created_wal = settings.created_wal;
   return std::nullopt;
 }
 
@@ -81,6 +83,12 @@ std::optional<Error> Session::open(const ConnectSettings &settings, Clock::time_
 void Session::close() noexcept {
   m_cache.clear();
   if (m_db != nullptr) {
+    std::error_code ec;
+    if (!m_created_wal.empty() && std::filesystem::file_size(m_created_wal, ec) == 0 && !ec) {
+      // No frames: the close-time checkpoint copies nothing, and only the
+      // last connection to the file (ours) removes the -wal and -shm.
+      sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    }
     sqlite3_close_v2(m_db);
     m_db = nullptr;
   }

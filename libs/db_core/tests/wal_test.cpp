@@ -75,6 +75,33 @@ TEST(Wal, RowsOnlyInTheWalAreReadAndNoFileChanges) {
   }
 }
 
+TEST(Wal, AWalDatabaseWithoutWalFileKeepsItsFiles) {
+  // Closed cleanly by the application: WAL mode in the header, no -wal or
+  // -shm. Reading creates both, and closing removes them again.
+  TempDir dir;
+  {
+    RwConnection writer(dir / "app.db");
+    writer.exec("PRAGMA journal_mode = WAL");
+    writer.exec("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)");
+    writer.exec("INSERT INTO t(name) VALUES ('in the wal 1'), ('in the wal 2')");
+  }
+  const auto before = snapshot(dir.path());
+  ASSERT_EQ(before.size(), 1U);
+  {
+    auto db = Db::connect_local_read_only(dir / "app.db");
+    ASSERT_TRUE(db.has_value()) << db.error().message();
+    // Two connections at once, so that the one closing last is not the one
+    // that created the files.
+    auto first = db->pool.fetch_all(Statement{"SELECT name FROM t ORDER BY id", {}}, read_name);
+    auto second = db->pool.fetch_all(Statement{"SELECT name FROM t ORDER BY id", {}}, read_name);
+    auto joined = try_join(std::move(first), std::move(second));
+    ASSERT_TRUE(joined.has_value()) << joined.error().message();
+    EXPECT_TRUE(std::filesystem::exists(dir / "app.db-wal"));
+  }
+  EXPECT_EQ(changed_files(before, snapshot(dir.path())), std::vector<std::string>{});
+  EXPECT_EQ(snapshot(dir.path()).size(), 1U);
+}
+
 TEST(Wal, AReaderWithoutTheMendCheckpointsAndDeletesTheWal) {
   // Shows what the test above guards against: a query-only connection
   // without no-checkpoint-on-close changes the files when it closes.
