@@ -59,7 +59,9 @@ FixtureDb::FixtureDb(std::filesystem::path path) : m_path(std::move(path)) {
   if (schema.empty()) {
     ADD_FAILURE() << "cannot read " << OVRIN_FIXTURES_DIR << "/schema.sql";
   }
-  exec(schema);
+  // Fixture files need no durability; without syncing they build many times faster.
+  exec("PRAGMA synchronous = OFF;");
+  exec("BEGIN;\n" + schema + "\nCOMMIT;");
 }
 
 FixtureDb::~FixtureDb() { close(); }
