@@ -19,8 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
+void close_fd(int &fd) {
+  if (fd >= 0)
+    ::close(fd);
   fd = -1;
 }
 
@@ -31,12 +32,11 @@ int remaining_ms(Clock::time_point deadline) {
 
 } // namespace
 
-Process::Process(const SpawnOptions& options) {
+Process::Process(const SpawnOptions &options) {
   // A child that exits early must not kill the test through SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
-      ::pipe2(err, O_CLOEXEC) != 0) {
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe2: " << std::strerror(errno);
     return;
   }
@@ -45,15 +45,19 @@ Process::Process(const SpawnOptions& options) {
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  if (options.cwd) posix_spawn_file_actions_addchdir_np(&actions, options.cwd->c_str());
+  if (options.cwd)
+    posix_spawn_file_actions_addchdir_np(&actions, options.cwd->c_str());
 
-  std::vector<char*> argv;
-  for (const std::string& a : options.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  std::vector<char *> argv;
+  for (const std::string &a : options.argv)
+    argv.push_back(const_cast<char *>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> env_strings;
-  for (const auto& [key, value] : options.env) env_strings.push_back(key + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& e : env_strings) envp.push_back(e.data());
+  for (const auto &[key, value] : options.env)
+    env_strings.push_back(key + "=" + value);
+  std::vector<char *> envp;
+  for (std::string &e : env_strings)
+    envp.push_back(e.data());
   envp.push_back(nullptr);
 
   pid_t pid = -1;
@@ -89,11 +93,11 @@ Process::~Process() {
   }
 }
 
-bool Process::pump(std::chrono::milliseconds timeout, std::string_view* pending_input) {
+bool Process::pump(std::chrono::milliseconds timeout, std::string_view *pending_input) {
   pollfd fds[3];
   nfds_t count = 0;
   const int timeout_ms = static_cast<int>(timeout.count());
-  int* order[3];
+  int *order[3];
   if (m_out >= 0) {
     fds[count] = {m_out, POLLIN, 0};
     order[count++] = &m_out;
@@ -106,23 +110,27 @@ bool Process::pump(std::chrono::milliseconds timeout, std::string_view* pending_
     fds[count] = {m_in, POLLOUT, 0};
     order[count++] = &m_in;
   }
-  if (count == 0) return false;
+  if (count == 0)
+    return false;
   const int ready = ::poll(fds, count, timeout_ms);
   if (ready < 0 && errno != EINTR) {
     ADD_FAILURE() << "poll: " << std::strerror(errno);
     return false;
   }
   for (nfds_t i = 0; ready > 0 && i < count; ++i) {
-    if (fds[i].revents == 0) continue;
-    int& fd = *order[i];
+    if (fds[i].revents == 0)
+      continue;
+    int &fd = *order[i];
     if (&fd == &m_in) {
       if ((fds[i].revents & (POLLERR | POLLHUP)) != 0) {
         close_fd(m_in);
         continue;
       }
       const ssize_t n = ::write(fd, pending_input->data(), pending_input->size());
-      if (n > 0) pending_input->remove_prefix(static_cast<std::size_t>(n));
-      if (n < 0 && errno != EAGAIN && errno != EINTR) close_fd(m_in);
+      if (n > 0)
+        pending_input->remove_prefix(static_cast<std::size_t>(n));
+      if (n < 0 && errno != EAGAIN && errno != EINTR)
+        close_fd(m_in);
       continue;
     }
     char buffer[65536];
@@ -147,8 +155,10 @@ bool Process::write_stdin(std::string_view bytes) {
         break;
       }
       const ssize_t n = ::write(m_in, bytes.data(), bytes.size());
-      if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
-      else if (errno != EAGAIN && errno != EINTR) close_fd(m_in);
+      if (n > 0)
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+      else if (errno != EAGAIN && errno != EINTR)
+        close_fd(m_in);
     }
   }
   return bytes.empty();
@@ -164,7 +174,8 @@ std::optional<std::string> Process::read_line(std::chrono::milliseconds timeout)
       m_out_buf.erase(0, pos + 1);
       return line;
     }
-    if (m_out < 0 || Clock::now() >= deadline) return std::nullopt;
+    if (m_out < 0 || Clock::now() >= deadline)
+      return std::nullopt;
     pump(std::chrono::milliseconds(remaining_ms(deadline)), nullptr);
   }
 }
@@ -201,14 +212,15 @@ ProcessResult Process::wait(std::chrono::milliseconds timeout) {
   return result;
 }
 
-ProcessResult run_process(const SpawnOptions& options, std::string_view input) {
+ProcessResult run_process(const SpawnOptions &options, std::string_view input) {
   Process process(options);
-  if (!input.empty()) process.write_stdin(input);
+  if (!input.empty())
+    process.write_stdin(input);
   return process.wait();
 }
 
 std::filesystem::path ovrin_bin() {
-  const char* bin = std::getenv("OVRIN_BIN");
+  const char *bin = std::getenv("OVRIN_BIN");
   if (bin == nullptr) {
     ADD_FAILURE() << "OVRIN_BIN is not set";
     return {};
@@ -217,7 +229,7 @@ std::filesystem::path ovrin_bin() {
 }
 
 std::filesystem::path source_dir() {
-  const char* dir = std::getenv("OVRIN_SOURCE_DIR");
+  const char *dir = std::getenv("OVRIN_SOURCE_DIR");
   if (dir == nullptr) {
     ADD_FAILURE() << "OVRIN_SOURCE_DIR is not set";
     return {};

@@ -24,7 +24,7 @@ struct SpawnOptions {
   std::filesystem::path exe;
   std::vector<std::string> argv; // argv[0] first
   Env env;
-  std::optional<std::filesystem::path> cwd;
+  std::optional<std::filesystem::path> cwd = std::nullopt;
 };
 
 // How a process ended and what it wrote.
@@ -38,10 +38,10 @@ struct ProcessResult {
 // A running child with three pipes. Not thread-safe; one owner drives it.
 class Process {
 public:
-  explicit Process(const SpawnOptions& options);
+  explicit Process(const SpawnOptions &options);
   ~Process(); // kills and reaps a child that is still running
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
+  Process(const Process &) = delete;
+  Process &operator=(const Process &) = delete;
 
   [[nodiscard]] bool running() const noexcept { return m_pid > 0; }
 
@@ -62,7 +62,7 @@ public:
 private:
   // Reads what is available (waiting at most `timeout`); false when both
   // outputs have ended.
-  bool pump(std::chrono::milliseconds timeout, std::string_view* pending_input);
+  bool pump(std::chrono::milliseconds timeout, std::string_view *pending_input);
 
   pid_t m_pid = -1;
   int m_in = -1;
@@ -73,7 +73,7 @@ private:
 };
 
 // Runs a program to its end with `input` on standard input.
-[[nodiscard]] ProcessResult run_process(const SpawnOptions& options, std::string_view input = {});
+[[nodiscard]] ProcessResult run_process(const SpawnOptions &options, std::string_view input = {});
 
 // The ovrin binary under test (environment variable OVRIN_BIN).
 [[nodiscard]] std::filesystem::path ovrin_bin();

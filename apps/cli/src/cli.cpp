@@ -32,21 +32,21 @@ namespace ovrin::cli {
 
 namespace {
 
-constexpr const char* k_version = OVRIN_VERSION;
+constexpr const char *k_version = OVRIN_VERSION;
 
 // The global options of one command level.
 struct Globals {
   std::string base;
   std::string db_path;
   bool json = false;
-  CLI::Option* base_opt = nullptr;
-  CLI::Option* db_path_opt = nullptr;
-  CLI::Option* json_opt = nullptr;
+  CLI::Option *base_opt = nullptr;
+  CLI::Option *db_path_opt = nullptr;
+  CLI::Option *json_opt = nullptr;
 };
 
 CLI::Validator utf8_text() {
   return CLI::Validator(
-      [](std::string& value) {
+      [](std::string &value) {
         return text::is_valid_utf8(value) ? std::string() : std::string("invalid UTF-8 in value");
       },
       "");
@@ -54,7 +54,7 @@ CLI::Validator utf8_text() {
 
 CLI::Validator non_empty_path() {
   return CLI::Validator(
-      [](std::string& value) {
+      [](std::string &value) {
         return value.empty() ? std::string("a path must not be empty") : std::string();
       },
       "");
@@ -64,11 +64,13 @@ CLI::Validator non_empty_path() {
 // that its own conversion (which would read "010" as octal) sees no prefix.
 CLI::Validator decimal_u32(std::uint32_t min, std::uint32_t max) {
   return CLI::Validator(
-      [min, max](std::string& value) {
+      [min, max](std::string &value) {
         std::string_view digits = value;
-        if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+        if (!digits.empty() && digits.front() == '+')
+          digits.remove_prefix(1);
         bool decimal = !digits.empty();
-        for (char c : digits) decimal = decimal && c >= '0' && c <= '9';
+        for (char c : digits)
+          decimal = decimal && c >= '0' && c <= '9';
         if (!decimal) {
           return fmt::format("Value {} is not a decimal integer in range {} to {}", value, min,
                              max);
@@ -76,7 +78,8 @@ CLI::Validator decimal_u32(std::uint32_t min, std::uint32_t max) {
         std::uint64_t number = 0;
         for (char c : digits) {
           number = number * 10 + static_cast<std::uint64_t>(c - '0');
-          if (number > max) break;
+          if (number > max)
+            break;
         }
         if (number < min || number > max) {
           return fmt::format("Value {} not in range {} to {}", value, min, max);
@@ -92,45 +95,45 @@ CLI::Validator decimal_u32(std::uint32_t min, std::uint32_t max) {
 class Grammar {
 public:
   Grammar();
-  Grammar(const Grammar&) = delete;
-  Grammar& operator=(const Grammar&) = delete;
+  Grammar(const Grammar &) = delete;
+  Grammar &operator=(const Grammar &) = delete;
 
   [[nodiscard]] std::expected<Args, Outcome> parse(std::span<const std::string> argv,
-                                                   const Environment& env);
+                                                   const Environment &env);
 
 private:
-  void add_globals(CLI::App& app);
-  CLI::App* add_meeting_subcommand(const char* name, const char* about);
-  void add_paging(CLI::App& app, std::uint32_t& limit, std::uint32_t& offset, std::uint32_t max,
-                  const char* default_limit, const char* limit_help, const char* offset_help);
-  void add_id(CLI::App& app, std::string& id);
+  void add_globals(CLI::App &app);
+  CLI::App *add_meeting_subcommand(const char *name, const char *about);
+  void add_paging(CLI::App &app, std::uint32_t &limit, std::uint32_t &offset, std::uint32_t max,
+                  const char *default_limit, const char *limit_help, const char *offset_help);
+  void add_id(CLI::App &app, std::string &id);
 
-  [[nodiscard]] Outcome render_error(const CLI::Error& e) const;
-  [[nodiscard]] Outcome help_for(const CLI::App& app, std::string path, OutcomeKind kind) const;
-  [[nodiscard]] std::expected<Args, Outcome> after_parse(const std::vector<CLI::App*>& chain,
-                                                         const Environment& env) const;
-  [[nodiscard]] std::expected<Args, Outcome> show_help_subcommand(CLI::App& level,
+  [[nodiscard]] Outcome render_error(const CLI::Error &e) const;
+  [[nodiscard]] Outcome help_for(const CLI::App &app, std::string path, OutcomeKind kind) const;
+  [[nodiscard]] std::expected<Args, Outcome> after_parse(const std::vector<CLI::App *> &chain,
+                                                         const Environment &env) const;
+  [[nodiscard]] std::expected<Args, Outcome> show_help_subcommand(CLI::App &level,
                                                                   std::string path) const;
-  [[nodiscard]] MeetingCommand meeting_command(const CLI::App* sub) const;
+  [[nodiscard]] MeetingCommand meeting_command(const CLI::App *sub) const;
 
   CLI::App m_root{"Query local Ovrin meeting data", "ovrin"};
   std::vector<std::unique_ptr<Globals>> m_globals;
-  std::vector<std::pair<const CLI::App*, Globals*>> m_levels;
-  CLI::App* m_doctor = nullptr;
-  CLI::App* m_meetings = nullptr;
-  CLI::App* m_mcp = nullptr;
-  CLI::App* m_root_help = nullptr;
-  CLI::App* m_meetings_help = nullptr;
-  CLI::App* m_list = nullptr;
-  CLI::App* m_get = nullptr;
-  CLI::App* m_note = nullptr;
-  CLI::App* m_transcript = nullptr;
-  CLI::App* m_history = nullptr;
-  CLI::App* m_export = nullptr;
+  std::vector<std::pair<const CLI::App *, Globals *>> m_levels;
+  CLI::App *m_doctor = nullptr;
+  CLI::App *m_meetings = nullptr;
+  CLI::App *m_mcp = nullptr;
+  CLI::App *m_root_help = nullptr;
+  CLI::App *m_meetings_help = nullptr;
+  CLI::App *m_list = nullptr;
+  CLI::App *m_get = nullptr;
+  CLI::App *m_note = nullptr;
+  CLI::App *m_transcript = nullptr;
+  CLI::App *m_history = nullptr;
+  CLI::App *m_export = nullptr;
 
   List m_list_args;
-  CLI::Option* m_query_opt = nullptr;
-  CLI::Option* m_series_opt = nullptr;
+  CLI::Option *m_query_opt = nullptr;
+  CLI::Option *m_series_opt = nullptr;
   Get m_get_args;
   Note m_note_args;
   std::string m_note_kind;
@@ -139,13 +142,13 @@ private:
   Export m_export_args;
   std::string m_export_format;
   std::string m_export_output;
-  CLI::Option* m_output_opt = nullptr;
+  CLI::Option *m_output_opt = nullptr;
   std::string m_query;
   std::string m_series_id;
 };
 
-void Grammar::add_globals(CLI::App& app) {
-  auto& g = *m_globals.emplace_back(std::make_unique<Globals>());
+void Grammar::add_globals(CLI::App &app) {
+  auto &g = *m_globals.emplace_back(std::make_unique<Globals>());
   g.base_opt = app.add_option("--base", g.base)
                    ->option_text("DIR (Env:OVRIN_BASE)")
                    ->check(non_empty_path());
@@ -158,13 +161,13 @@ void Grammar::add_globals(CLI::App& app) {
   m_levels.emplace_back(&app, &g);
 }
 
-void Grammar::add_id(CLI::App& app, std::string& id) {
+void Grammar::add_id(CLI::App &app, std::string &id) {
   app.add_option("ID", id)->type_name("")->required()->check(utf8_text());
 }
 
-void Grammar::add_paging(CLI::App& app, std::uint32_t& limit, std::uint32_t& offset,
-                         std::uint32_t max, const char* default_limit, const char* limit_help,
-                         const char* offset_help) {
+void Grammar::add_paging(CLI::App &app, std::uint32_t &limit, std::uint32_t &offset,
+                         std::uint32_t max, const char *default_limit, const char *limit_help,
+                         const char *offset_help) {
   app.add_option("--limit", limit, limit_help)
       ->type_name("LIMIT")
       ->transform(decimal_u32(1, max))
@@ -175,8 +178,8 @@ void Grammar::add_paging(CLI::App& app, std::uint32_t& limit, std::uint32_t& off
       ->default_val("0");
 }
 
-CLI::App* Grammar::add_meeting_subcommand(const char* name, const char* about) {
-  CLI::App* sub = m_meetings->add_subcommand(name, about);
+CLI::App *Grammar::add_meeting_subcommand(const char *name, const char *about) {
+  CLI::App *sub = m_meetings->add_subcommand(name, about);
   add_globals(*sub);
   return sub;
 }
@@ -198,8 +201,8 @@ Grammar::Grammar() {
       m_root.add_subcommand("help", "Print this message or the help of the given subcommand(s)");
   m_root_help->allow_extras();
 
-  m_list = add_meeting_subcommand(
-      "list", "List meetings, optionally filtered by text or recurring series");
+  m_list = add_meeting_subcommand("list",
+                                  "List meetings, optionally filtered by text or recurring series");
   m_query_opt = m_list->add_option("-q,--query", m_query)->type_name("QUERY")->check(utf8_text());
   m_series_opt =
       m_list->add_option("--series-id", m_series_id)->type_name("SERIES_ID")->check(utf8_text());
@@ -247,34 +250,37 @@ Grammar::Grammar() {
   m_meetings_help->allow_extras();
 }
 
-Outcome Grammar::render_error(const CLI::Error& e) const {
+Outcome Grammar::render_error(const CLI::Error &e) const {
   std::ostringstream out;
   std::ostringstream err;
   m_root.exit(e, out, err);
   if (e.get_name() == "CallForHelp" || e.get_name() == "CallForAllHelp") {
     return {OutcomeKind::help_requested, out.str()};
   }
-  if (e.get_name() == "CallForVersion") return {OutcomeKind::version_requested, out.str()};
+  if (e.get_name() == "CallForVersion")
+    return {OutcomeKind::version_requested, out.str()};
   return {OutcomeKind::argument_error, err.str()};
 }
 
-Outcome Grammar::help_for(const CLI::App& app, std::string path, OutcomeKind kind) const {
+Outcome Grammar::help_for(const CLI::App &app, std::string path, OutcomeKind kind) const {
   return {kind, app.get_formatter()->make_help(&app, std::move(path), CLI::AppFormatMode::Normal)};
 }
 
 // `help [COMMAND...]` below `level`: the help of the named command.
-std::expected<Args, Outcome> Grammar::show_help_subcommand(CLI::App& level,
+std::expected<Args, Outcome> Grammar::show_help_subcommand(CLI::App &level,
                                                            std::string path) const {
-  CLI::App* target = &level;
-  for (const std::string& name : target == &m_root ? m_root_help->remaining()
-                                                   : m_meetings_help->remaining()) {
-    CLI::App* next = nullptr;
-    for (CLI::App* sub : target->get_subcommands({})) {
-      if (sub->get_name() == name) next = sub;
+  CLI::App *target = &level;
+  for (const std::string &name :
+       target == &m_root ? m_root_help->remaining() : m_meetings_help->remaining()) {
+    CLI::App *next = nullptr;
+    for (CLI::App *sub : target->get_subcommands({})) {
+      if (sub->get_name() == name)
+        next = sub;
     }
     if (next == nullptr) {
-      return std::unexpected(render_error(CLI::ExtrasError(
-          fmt::format("unrecognized subcommand '{}' for {}", name, path), CLI::ExitCodes::ExtrasError)));
+      return std::unexpected(render_error(
+          CLI::ExtrasError(fmt::format("unrecognized subcommand '{}' for {}", name, path),
+                           CLI::ExitCodes::ExtrasError)));
     }
     path += " " + name;
     target = next;
@@ -282,14 +288,17 @@ std::expected<Args, Outcome> Grammar::show_help_subcommand(CLI::App& level,
   return std::unexpected(help_for(*target, path, OutcomeKind::help_requested));
 }
 
-MeetingCommand Grammar::meeting_command(const CLI::App* sub) const {
+MeetingCommand Grammar::meeting_command(const CLI::App *sub) const {
   if (sub == m_list) {
     List list = m_list_args;
-    if (m_query_opt->count() > 0) list.query = m_query;
-    if (m_series_opt->count() > 0) list.series_id = m_series_id;
+    if (m_query_opt->count() > 0)
+      list.query = m_query;
+    if (m_series_opt->count() > 0)
+      list.series_id = m_series_id;
     return list;
   }
-  if (sub == m_get) return m_get_args;
+  if (sub == m_get)
+    return m_get_args;
   if (sub == m_note) {
     Note note = m_note_args;
     note.kind = m_note_kind == "summary" ? NoteKind::summary
@@ -297,24 +306,30 @@ MeetingCommand Grammar::meeting_command(const CLI::App* sub) const {
                                          : NoteKind::note;
     return note;
   }
-  if (sub == m_transcript) return m_transcript_args;
-  if (sub == m_history) return m_history_args;
+  if (sub == m_transcript)
+    return m_transcript_args;
+  if (sub == m_history)
+    return m_history_args;
   Export ex = m_export_args;
   ex.format = m_export_format == "json" ? ExportFormat::json : ExportFormat::markdown;
-  if (m_output_opt->count() > 0) ex.output = std::filesystem::path(m_export_output);
+  if (m_output_opt->count() > 0)
+    ex.output = std::filesystem::path(m_export_output);
   return ex;
 }
 
-std::expected<Args, Outcome> Grammar::after_parse(const std::vector<CLI::App*>& chain,
-                                                  const Environment& env) const {
+std::expected<Args, Outcome> Grammar::after_parse(const std::vector<CLI::App *> &chain,
+                                                  const Environment &env) const {
   Args args;
   std::optional<std::string> base;
   std::optional<std::string> db_path;
   bool own_args_at_last_level = false;
-  for (const auto& [app, g] : m_levels) {
-    if (std::find(chain.begin(), chain.end(), app) == chain.end()) continue;
-    if (g->base_opt->count() > 0) base = g->base;
-    if (g->db_path_opt->count() > 0) db_path = g->db_path;
+  for (const auto &[app, g] : m_levels) {
+    if (std::find(chain.begin(), chain.end(), app) == chain.end())
+      continue;
+    if (g->base_opt->count() > 0)
+      base = g->base;
+    if (g->db_path_opt->count() > 0)
+      db_path = g->db_path;
     args.json = args.json || g->json;
     if (app == chain.back()) {
       own_args_at_last_level =
@@ -340,7 +355,7 @@ std::expected<Args, Outcome> Grammar::after_parse(const std::vector<CLI::App*>& 
     db_path = env.db_path;
   }
 
-  const CLI::App* last = chain.back();
+  const CLI::App *last = chain.back();
   if (last == &m_root || last == m_meetings) {
     // A command that needs a subcommand shows its help when none of its own
     // arguments is present (values from the environment count as present).
@@ -351,8 +366,10 @@ std::expected<Args, Outcome> Grammar::after_parse(const std::vector<CLI::App*>& 
     return std::unexpected(render_error(CLI::RequiredError::Subcommand(1)));
   }
 
-  if (base) args.base = std::filesystem::path(*base);
-  if (db_path) args.db_path = std::filesystem::path(*db_path);
+  if (base)
+    args.base = std::filesystem::path(*base);
+  if (db_path)
+    args.db_path = std::filesystem::path(*db_path);
   if (chain[1] == m_doctor) {
     args.command = Doctor{};
   } else if (chain[1] == m_mcp) {
@@ -365,10 +382,11 @@ std::expected<Args, Outcome> Grammar::after_parse(const std::vector<CLI::App*>& 
 
 // The words no level of `chain` could place, in command-line order, reversed
 // for CLI::ExtrasError (whose message joins its list from the back).
-std::vector<std::string> unexpected_words(const std::vector<CLI::App*>& chain) {
+std::vector<std::string> unexpected_words(const std::vector<CLI::App *> &chain) {
   std::vector<std::string> words;
-  for (const CLI::App* app : chain) {
-    for (std::string& word : app->remaining(false)) words.push_back(std::move(word));
+  for (const CLI::App *app : chain) {
+    for (std::string &word : app->remaining(false))
+      words.push_back(std::move(word));
   }
   std::reverse(words.begin(), words.end());
   return words;
@@ -379,8 +397,9 @@ std::vector<std::string> unexpected_words(const std::vector<CLI::App*>& chain) {
 std::vector<std::string> split_empty_attached(std::span<const std::string> words) {
   std::vector<std::string> out;
   bool options_end = false;
-  for (const std::string& word : words) {
-    if (word == "--") options_end = true;
+  for (const std::string &word : words) {
+    if (word == "--")
+      options_end = true;
     if (!options_end && word.size() > 3 && word.starts_with("--") && word.back() == '=' &&
         word.find('=') == word.size() - 1) {
       out.push_back(word.substr(0, word.size() - 1));
@@ -393,16 +412,16 @@ std::vector<std::string> split_empty_attached(std::span<const std::string> words
 }
 
 std::expected<Args, Outcome> Grammar::parse(std::span<const std::string> argv,
-                                            const Environment& env) {
-  std::vector<std::string> words =
-      split_empty_attached(argv.empty() ? argv : argv.subspan(1));
+                                            const Environment &env) {
+  std::vector<std::string> words = split_empty_attached(argv.empty() ? argv : argv.subspan(1));
   // CLI11 consumes its argument vector from the back.
   std::reverse(words.begin(), words.end());
-  std::vector<CLI::App*> chain{&m_root};
+  std::vector<CLI::App *> chain{&m_root};
   const auto selected_chain = [&] {
-    for (CLI::App* level = &m_root;;) {
+    for (CLI::App *level = &m_root;;) {
       auto subs = level->get_subcommands();
-      if (subs.empty()) break;
+      if (subs.empty())
+        break;
       level = subs.front();
       chain.push_back(level);
     }
@@ -410,7 +429,7 @@ std::expected<Args, Outcome> Grammar::parse(std::span<const std::string> argv,
   try {
     m_root.parse(words);
     selected_chain();
-  } catch (const CLI::RequiredError& e) {
+  } catch (const CLI::RequiredError &e) {
     // A missing subcommand is told apart below: it may be shown as help.
     // CLI11 checks requirements before unexpected words; ours come first.
     selected_chain();
@@ -420,19 +439,21 @@ std::expected<Args, Outcome> Grammar::parse(std::span<const std::string> argv,
     if (chain.back() != &m_root && chain.back() != m_meetings) {
       return std::unexpected(render_error(e));
     }
-  } catch (const CLI::ExtrasError& e) {
+  } catch (const CLI::ExtrasError &e) {
     selected_chain();
     auto extras = unexpected_words(chain);
-    return std::unexpected(
-        render_error(extras.empty() ? e : CLI::ExtrasError(std::move(extras))));
-  } catch (const CLI::ParseError& e) {
+    return std::unexpected(render_error(extras.empty() ? e : CLI::ExtrasError(std::move(extras))));
+  } catch (const CLI::ParseError &e) {
     return std::unexpected(render_error(e));
   }
-  if (chain.back() == m_root_help) return show_help_subcommand(m_root, "ovrin");
-  if (chain.back() == m_meetings_help) return show_help_subcommand(*m_meetings, "ovrin meetings");
+  if (chain.back() == m_root_help)
+    return show_help_subcommand(m_root, "ovrin");
+  if (chain.back() == m_meetings_help)
+    return show_help_subcommand(*m_meetings, "ovrin meetings");
 
   auto args = after_parse(chain, env);
-  if (args && !argv.empty()) args->program = argv.front();
+  if (args && !argv.empty())
+    args->program = argv.front();
   return args;
 }
 
@@ -440,18 +461,20 @@ std::expected<Args, Outcome> Grammar::parse(std::span<const std::string> argv,
 
 Environment Environment::from_process() {
   Environment env;
-  if (const char* v = std::getenv("OVRIN_BASE")) env.base = v;
-  if (const char* v = std::getenv("OVRIN_DB_PATH")) env.db_path = v;
+  if (const char *v = std::getenv("OVRIN_BASE"))
+    env.base = v;
+  if (const char *v = std::getenv("OVRIN_DB_PATH"))
+    env.db_path = v;
   return env;
 }
 
-std::expected<Args, Outcome> parse(std::span<const std::string> argv, const Environment& env) {
+std::expected<Args, Outcome> parse(std::span<const std::string> argv, const Environment &env) {
   try {
     Grammar grammar;
     return grammar.parse(argv, env);
-  } catch (const CLI::Error& e) {
+  } catch (const CLI::Error &e) {
     return std::unexpected(Outcome{OutcomeKind::argument_error, std::string(e.what()) + "\n"});
-  } catch (const std::exception& e) {
+  } catch (const std::exception &e) {
     return std::unexpected(Outcome{OutcomeKind::argument_error, std::string(e.what()) + "\n"});
   }
 }

@@ -114,6 +114,6 @@ struct Outcome {
 // Parses the process arguments (`argv[0]` is the invocation name) against the
 // grammar of `ovrin`. Never throws; all texts are the parser's own.
 [[nodiscard]] std::expected<Args, Outcome> parse(std::span<const std::string> argv,
-                                                 const Environment& env);
+                                                 const Environment &env);
 
 } // namespace ovrin::cli

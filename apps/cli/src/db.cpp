@@ -13,10 +13,10 @@ namespace ovrin::db {
 
 namespace {
 
-constexpr const char* k_file_name = "app.db";
-constexpr const char* k_data_dir = "Library/Application Support";
+constexpr const char *k_file_name = "app.db";
+constexpr const char *k_data_dir = "Library/Application Support";
 
-bool names_regular_file(const std::filesystem::path& path) {
+bool names_regular_file(const std::filesystem::path &path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
 }
@@ -24,24 +24,27 @@ bool names_regular_file(const std::filesystem::path& path) {
 } // namespace
 
 std::optional<std::filesystem::path> home_dir() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+  if (const char *home = std::getenv("HOME"); home != nullptr && *home != '\0') {
     return std::filesystem::path(home);
   }
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
-  passwd* found = nullptr;
+  passwd *found = nullptr;
   while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
     buffer.resize(buffer.size() * 2);
   }
-  if (found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0') return std::nullopt;
+  if (found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0')
+    return std::nullopt;
   return std::filesystem::path(found->pw_dir);
 }
 
 std::expected<std::filesystem::path, error::Error>
-resolve_path(const cli::Args& args, const std::optional<std::filesystem::path>& home) {
-  if (args.db_path) return *args.db_path;
-  if (args.base) return *args.base / k_file_name;
+resolve_path(const cli::Args &args, const std::optional<std::filesystem::path> &home) {
+  if (args.db_path)
+    return *args.db_path;
+  if (args.base)
+    return *args.base / k_file_name;
   if (!home) {
     return std::unexpected(error::Error::operation_failed(error::Context::resolve_database_path,
                                                           "data directory is unavailable"));
@@ -51,25 +54,31 @@ resolve_path(const cli::Args& args, const std::optional<std::filesystem::path>& 
   if (args.program) {
     const std::string name = std::filesystem::path(*args.program).filename().native();
     if (text::is_valid_utf8(name)) {
-      if (name == "ovrin-staging") return data_dir / "com.lunefield.ovrin.staging" / k_file_name;
-      if (name == "ovrin-dev") return data_dir / "com.lunefield.ovrin.dev" / k_file_name;
+      if (name == "ovrin-staging")
+        return data_dir / "com.lunefield.ovrin.staging" / k_file_name;
+      if (name == "ovrin-dev")
+        return data_dir / "com.lunefield.ovrin.dev" / k_file_name;
     }
   }
   std::filesystem::path primary = data_dir / "ovrin" / k_file_name;
-  if (names_regular_file(primary)) return primary;
+  if (names_regular_file(primary))
+    return primary;
   std::filesystem::path secondary = data_dir / "com.lunefield.ovrin" / k_file_name;
-  if (names_regular_file(secondary)) return secondary;
+  if (names_regular_file(secondary))
+    return secondary;
   return primary;
 }
 
-std::expected<std::filesystem::path, error::Error> resolve_path(const cli::Args& args) {
-  if (args.db_path || args.base) return resolve_path(args, std::nullopt);
+std::expected<std::filesystem::path, error::Error> resolve_path(const cli::Args &args) {
+  if (args.db_path || args.base)
+    return resolve_path(args, std::nullopt);
   return resolve_path(args, home_dir());
 }
 
-std::expected<db_core::Db, error::Error> open(const cli::Args& args) {
+std::expected<db_core::Db, error::Error> open(const cli::Args &args) {
   auto path = resolve_path(args);
-  if (!path) return std::unexpected(path.error());
+  if (!path)
+    return std::unexpected(path.error());
   if (!names_regular_file(*path)) {
     return std::unexpected(error::Error(error::Error::DatabaseNotFound{*path}));
   }

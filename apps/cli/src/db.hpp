@@ -23,14 +23,15 @@ namespace ovrin::db {
 // is, else "ovrin". Without a home directory: "resolve database path" failed
 // with "data directory is unavailable".
 [[nodiscard]] std::expected<std::filesystem::path, error::Error>
-resolve_path(const cli::Args& args, const std::optional<std::filesystem::path>& home);
+resolve_path(const cli::Args &args, const std::optional<std::filesystem::path> &home);
 
 // resolve_path with the process's own home directory.
-[[nodiscard]] std::expected<std::filesystem::path, error::Error> resolve_path(const cli::Args& args);
+[[nodiscard]] std::expected<std::filesystem::path, error::Error>
+resolve_path(const cli::Args &args);
 
 // Resolves the path and opens the database read-only. A path that names no
 // regular file gives DatabaseNotFound without any connection attempt; a
 // driver failure gives "open database" with the driver's text.
-[[nodiscard]] std::expected<db_core::Db, error::Error> open(const cli::Args& args);
+[[nodiscard]] std::expected<db_core::Db, error::Error> open(const cli::Args &args);
 
 } // namespace ovrin::db

@@ -72,7 +72,7 @@ public:
   // read exactly as the access error does.
   [[nodiscard]] static Error from(agent_access::Error error);
 
-  [[nodiscard]] const Variant& variant() const noexcept { return m_variant; }
+  [[nodiscard]] const Variant &variant() const noexcept { return m_variant; }
 
   // The display text; paths show invalid UTF-8 byte sequences as U+FFFD.
   [[nodiscard]] std::string message() const;

@@ -1,3 +1,3 @@
 #include "run.hpp"
 
-int main(int argc, char** argv) { return ovrin::main_flow(argc, argv); }
+int main(int argc, char **argv) { return ovrin::main_flow(argc, argv); }

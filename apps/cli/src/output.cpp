@@ -13,22 +13,23 @@ namespace {
 // The pretty form of `value` nested one level deep: every line after the
 // first moves two spaces right. Line breaks inside strings are escaped, so
 // every raw line feed of the text belongs to the layout.
-template <typename Json> void append_nested(std::string& out, const Json& value) {
+template <typename Json> void append_nested(std::string &out, const Json &value) {
   const std::string text = value.dump(2);
   out.reserve(out.size() + text.size() + text.size() / 8);
   for (char c : text) {
     out.push_back(c);
-    if (c == '\n') out.append("  ");
+    if (c == '\n')
+      out.append("  ");
   }
 }
 
-error::Error serialize_failed(const std::exception& e) {
+error::Error serialize_failed(const std::exception &e) {
   return error::Error::operation_failed(error::Context::serialize_output, e.what());
 }
 
 template <typename Json>
-std::expected<std::string, error::Error> envelope(std::string_view command, const Json& data,
-                                                  const nlohmann::ordered_json* pagination) {
+std::expected<std::string, error::Error> envelope(std::string_view command, const Json &data,
+                                                  const nlohmann::ordered_json *pagination) {
   try {
     std::string out = "{\n  \"schema_version\": \"1\",\n  \"command\": ";
     out += nlohmann::ordered_json(std::string(command)).dump();
@@ -40,7 +41,7 @@ std::expected<std::string, error::Error> envelope(std::string_view command, cons
     }
     out += "\n}";
     return out;
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const nlohmann::json::exception &e) {
     return std::unexpected(serialize_failed(e));
   }
 }
@@ -49,7 +50,8 @@ bool write_all(int fd, std::string_view content) {
   while (!content.empty()) {
     const ssize_t n = ::write(fd, content.data(), content.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return false;
     }
     content.remove_prefix(static_cast<std::size_t>(n));
@@ -60,20 +62,20 @@ bool write_all(int fd, std::string_view content) {
 } // namespace
 
 std::expected<std::string, error::Error> json(std::string_view command,
-                                              const nlohmann::ordered_json& data,
-                                              const nlohmann::ordered_json* pagination) {
+                                              const nlohmann::ordered_json &data,
+                                              const nlohmann::ordered_json *pagination) {
   return envelope(command, data, pagination);
 }
 
-std::expected<std::string, error::Error> json(std::string_view command, const nlohmann::json& data,
-                                              const nlohmann::ordered_json* pagination) {
+std::expected<std::string, error::Error> json(std::string_view command, const nlohmann::json &data,
+                                              const nlohmann::ordered_json *pagination) {
   return envelope(command, data, pagination);
 }
 
-std::expected<std::string, error::Error> raw_json(const nlohmann::ordered_json& value) {
+std::expected<std::string, error::Error> raw_json(const nlohmann::ordered_json &value) {
   try {
     return value.dump(2);
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const nlohmann::json::exception &e) {
     return std::unexpected(serialize_failed(e));
   }
 }
@@ -88,7 +90,7 @@ void emit(std::string_view text) {
 }
 
 std::expected<void, error::Error> write_or_emit(std::string_view content,
-                                                const std::optional<std::filesystem::path>& path,
+                                                const std::optional<std::filesystem::path> &path,
                                                 Existing existing) {
   if (!path) {
     emit(content);
@@ -96,8 +98,8 @@ std::expected<void, error::Error> write_or_emit(std::string_view content,
   }
   // O_EXCL makes the existence test and the creation one step: nothing that
   // exists at the path is ever opened, symbolic links included.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
-                    (existing == Existing::replace ? O_TRUNC : O_EXCL);
+  const int flags =
+      O_WRONLY | O_CREAT | O_CLOEXEC | (existing == Existing::replace ? O_TRUNC : O_EXCL);
   const int fd = ::open(path->c_str(), flags, 0666);
   if (fd < 0) {
     const int errnum = errno;

@@ -18,15 +18,16 @@ namespace ovrin::output {
 // generic value (json) keeps its sorted keys. Fails with "serialize output"
 // when the JSON writer refuses a value (text that is not UTF-8).
 [[nodiscard]] std::expected<std::string, error::Error>
-json(std::string_view command, const nlohmann::ordered_json& data,
-     const nlohmann::ordered_json* pagination = nullptr);
+json(std::string_view command, const nlohmann::ordered_json &data,
+     const nlohmann::ordered_json *pagination = nullptr);
 [[nodiscard]] std::expected<std::string, error::Error>
-json(std::string_view command, const nlohmann::json& data,
-     const nlohmann::ordered_json* pagination = nullptr);
+json(std::string_view command, const nlohmann::json &data,
+     const nlohmann::ordered_json *pagination = nullptr);
 
 // One value alone in the pretty form (the JSON form of an export), or the
 // "serialize output" failure.
-[[nodiscard]] std::expected<std::string, error::Error> raw_json(const nlohmann::ordered_json& value);
+[[nodiscard]] std::expected<std::string, error::Error>
+raw_json(const nlohmann::ordered_json &value);
 
 // Writes `text` and one line feed to standard output in one write.
 void emit(std::string_view text);
@@ -40,7 +41,7 @@ enum class Existing { refuse, replace };
 // untouched, unless `existing` is `replace`, which truncates an existing file.
 // Other failures give "write export" with the system's description.
 [[nodiscard]] std::expected<void, error::Error>
-write_or_emit(std::string_view content, const std::optional<std::filesystem::path>& path,
+write_or_emit(std::string_view content, const std::optional<std::filesystem::path> &path,
               Existing existing);
 
 } // namespace ovrin::output

@@ -18,7 +18,8 @@ namespace {
 void write_stderr(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-    if (n <= 0) return; // nothing more can be reported
+    if (n <= 0)
+      return; // nothing more can be reported
     text.remove_prefix(static_cast<std::size_t>(n));
   }
 }
@@ -26,20 +27,24 @@ void write_stderr(std::string_view text) {
 void write_stdout(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n <= 0) return;
+    if (n <= 0)
+      return;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
-std::expected<std::uint8_t, error::Error> run_doctor(const cli::Args& args) {
+std::expected<std::uint8_t, error::Error> run_doctor(const cli::Args &args) {
   auto report = commands::doctor::inspect(args);
-  if (!report) return std::unexpected(report.error());
+  if (!report)
+    return std::unexpected(report.error());
   std::string text;
   if (args.json) {
     auto data = commands::doctor::to_json(*report);
-    if (!data) return std::unexpected(data.error());
+    if (!data)
+      return std::unexpected(data.error());
     auto envelope = output::json("doctor", *data);
-    if (!envelope) return std::unexpected(envelope.error());
+    if (!envelope)
+      return std::unexpected(envelope.error());
     text = std::move(*envelope);
   } else {
     text = commands::doctor::render(*report);
@@ -51,36 +56,41 @@ std::expected<std::uint8_t, error::Error> run_doctor(const cli::Args& args) {
 } // namespace
 
 std::expected<std::uint8_t, error::Error> run(cli::Args args) {
-  if (std::holds_alternative<cli::Doctor>(args.command)) return run_doctor(args);
+  if (std::holds_alternative<cli::Doctor>(args.command))
+    return run_doctor(args);
 
   auto opened = db::open(args);
-  if (!opened) return std::unexpected(opened.error());
+  if (!opened)
+    return std::unexpected(opened.error());
   auto db = std::make_shared<db_core::Db>(std::move(*opened));
 
-  if (auto* meetings = std::get_if<cli::Meetings>(&args.command)) {
+  if (auto *meetings = std::get_if<cli::Meetings>(&args.command)) {
     auto done = commands::meetings::run(std::move(meetings->command), *db, args.json);
-    if (!done) return std::unexpected(done.error());
+    if (!done)
+      return std::unexpected(done.error());
     return 0;
   }
   auto served = mcp::serve(std::move(db));
-  if (!served) return std::unexpected(served.error());
+  if (!served)
+    return std::unexpected(served.error());
   return 0;
 }
 
 bool json_requested(std::span<const std::string> argv) noexcept {
-  for (const std::string& arg : argv) {
-    if (arg == "--json") return true;
+  for (const std::string &arg : argv) {
+    if (arg == "--json")
+      return true;
   }
   return false;
 }
 
-int main_flow(int argc, const char* const* argv) {
+int main_flow(int argc, const char *const *argv) {
   std::vector<std::string> words(argv, argv + argc);
   const bool json_errors = json_requested(words);
 
   auto args = cli::parse(words, cli::Environment::from_process());
   if (!args) {
-    const cli::Outcome& outcome = args.error();
+    const cli::Outcome &outcome = args.error();
     if (outcome.is_display()) {
       write_stdout(outcome.text);
       return 0;
@@ -94,8 +104,9 @@ int main_flow(int argc, const char* const* argv) {
   }
 
   auto result = run(std::move(*args));
-  if (result) return *result;
-  const error::Error& e = result.error();
+  if (result)
+    return *result;
+  const error::Error &e = result.error();
   write_stderr(json_errors ? e.to_json() + "\n" : "error: " + e.message() + "\n");
   return e.exit_code();
 }

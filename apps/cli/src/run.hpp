@@ -20,6 +20,6 @@ namespace ovrin {
 
 // The whole process: scans for --json, parses, runs and reports any failure on
 // standard error. Returns the process exit code.
-[[nodiscard]] int main_flow(int argc, const char* const* argv);
+[[nodiscard]] int main_flow(int argc, const char *const *argv);
 
 } // namespace ovrin

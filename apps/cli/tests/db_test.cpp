@@ -18,7 +18,7 @@ cli::Args args_with(std::optional<std::string> program) {
   return args;
 }
 
-void touch(const fs::path& path) {
+void touch(const fs::path &path) {
   fs::create_directories(path.parent_path());
   std::ofstream(path) << "";
 }
@@ -32,7 +32,7 @@ TEST(ResolvePathTest, OptionsComeFirst) {
   EXPECT_EQ(*path, fs::path("rel/~/x.db"));
 
   args.db_path.reset();
-  for (const char* base : {"/base", "/base/"}) {
+  for (const char *base : {"/base", "/base/"}) {
     SCOPED_TRACE(base);
     args.base = base;
     path = resolve_path(args, std::nullopt);
@@ -53,7 +53,7 @@ TEST(ResolvePathTest, InvocationNames) {
   const fs::path data = home.path() / "Library/Application Support";
   touch(data / "ovrin/app.db");
   struct Case {
-    const char* name;
+    const char *name;
     std::optional<std::string> program;
     fs::path expected;
   };
@@ -66,7 +66,7 @@ TEST(ResolvePathTest, InvocationNames) {
       {"no program name", std::nullopt, data / "ovrin/app.db"},
       {"empty program name", "", data / "ovrin/app.db"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     auto path = resolve_path(args_with(c.program), home.path());
     ASSERT_TRUE(path.has_value());
@@ -76,11 +76,11 @@ TEST(ResolvePathTest, InvocationNames) {
 
 TEST(ResolvePathTest, DefaultFolders) {
   struct Case {
-    const char* name;
+    const char *name;
     bool primary_file;
     bool primary_dir;
     bool secondary_file;
-    const char* expected;
+    const char *expected;
   };
   const std::vector<Case> cases = {
       {"neither holds one", false, false, false, "ovrin"},
@@ -89,13 +89,16 @@ TEST(ResolvePathTest, DefaultFolders) {
       {"first is a directory", false, true, true, "com.lunefield.ovrin"},
       {"first is a directory, no second", false, true, false, "ovrin"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir home;
     const fs::path data = home.path() / "Library/Application Support";
-    if (c.primary_file) touch(data / "ovrin/app.db");
-    if (c.primary_dir) fs::create_directories(data / "ovrin/app.db");
-    if (c.secondary_file) touch(data / "com.lunefield.ovrin/app.db");
+    if (c.primary_file)
+      touch(data / "ovrin/app.db");
+    if (c.primary_dir)
+      fs::create_directories(data / "ovrin/app.db");
+    if (c.secondary_file)
+      touch(data / "com.lunefield.ovrin/app.db");
     auto path = resolve_path(args_with("ovrin"), home.path());
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(*path, data / c.expected / "app.db");
@@ -105,8 +108,8 @@ TEST(ResolvePathTest, DefaultFolders) {
 TEST(OpenTest, NoRegularFileIsDatabaseNotFound) {
   test::TempDir dir;
   fs::create_directory(dir.file("folder"));
-  for (const fs::path& path : {dir.file("missing.db"), dir.file("folder"),
-                               dir.file("app.db") / "app.db"}) {
+  for (const fs::path &path :
+       {dir.file("missing.db"), dir.file("folder"), dir.file("app.db") / "app.db"}) {
     SCOPED_TRACE(path.string());
     cli::Args args = args_with("ovrin");
     args.db_path = path;

@@ -9,7 +9,7 @@ namespace ovrin::error {
 namespace {
 
 struct Case {
-  const char* name;
+  const char *name;
   Error error;
   std::string message;
   std::string code;
@@ -30,12 +30,15 @@ TEST(ErrorTest, DisplayCodesExitCodesAndJsonObject) {
   "schema_version": "1"
 })"},
       {"database not found, path bytes that are not UTF-8 show as U+FFFD",
-       Error(Error::DatabaseNotFound{std::filesystem::path("/data/a\xff\xfe" "b/app.db")}),
-       "Ovrin database not found at /data/a\xEF\xBF\xBD\xEF\xBF\xBD" "b/app.db; start Ovrin once "
+       Error(Error::DatabaseNotFound{std::filesystem::path("/data/a\xff\xfe"
+                                                           "b/app.db")}),
+       "Ovrin database not found at /data/a\xEF\xBF\xBD\xEF\xBF\xBD"
+       "b/app.db; start Ovrin once "
        "or pass --db-path",
        "database_not_found", 3,
        "{\n  \"error\": {\n    \"code\": \"database_not_found\",\n    \"exit_code\": 3,\n"
-       "    \"message\": \"Ovrin database not found at /data/a\xEF\xBF\xBD\xEF\xBF\xBD" "b/app.db; "
+       "    \"message\": \"Ovrin database not found at /data/a\xEF\xBF\xBD\xEF\xBF\xBD"
+       "b/app.db; "
        "start Ovrin once or pass --db-path\"\n  },\n  \"schema_version\": \"1\"\n}"},
       {"output exists keeps a relative path", Error(Error::OutputExists{"out/m1.md"}),
        "output file already exists at out/m1.md; pass --force to overwrite it", "output_exists", 4,
@@ -47,7 +50,9 @@ TEST(ErrorTest, DisplayCodesExitCodesAndJsonObject) {
   },
   "schema_version": "1"
 })"},
-      {"operation failed", Error::operation_failed(Context::load_meeting, "error returned from database: (code: 1) no such table: sessions"),
+      {"operation failed",
+       Error::operation_failed(Context::load_meeting,
+                               "error returned from database: (code: 1) no such table: sessions"),
        "load meeting failed: error returned from database: (code: 1) no such table: sessions",
        "operation_failed", 1,
        R"({
@@ -67,7 +72,7 @@ TEST(ErrorTest, DisplayCodesExitCodesAndJsonObject) {
        "    \"message\": \"write export failed: a\\\"b\\\\c\\bd\\te\\nf\\fg\\rh\\u001fi\x7fj"
        "\xF0\x9F\x98\x80k/l\\u0001\"\n  },\n  \"schema_version\": \"1\"\n}"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.error.message(), c.message);
     EXPECT_EQ(c.error.code(), c.code);
@@ -88,7 +93,7 @@ TEST(ErrorTest, EveryContextText) {
       {Context::list_meetings, "list meetings failed: x"},
       {Context::load_transcript, "load transcript failed: x"},
   };
-  for (const auto& [context, text] : cases) {
+  for (const auto &[context, text] : cases) {
     SCOPED_TRACE(text);
     EXPECT_EQ(Error::operation_failed(context, "x").message(), text);
   }
@@ -106,9 +111,10 @@ TEST(ErrorTest, ArgumentErrorObjectKeepsParserTextWithLineBreaks) {
 })");
   // Bytes that are not UTF-8 (an unexpected argument echoed by the parser)
   // still give a JSON object.
-  EXPECT_EQ(error_object_json("invalid_arguments", 2, "not expected: \xff"),
-            "{\n  \"error\": {\n    \"code\": \"invalid_arguments\",\n    \"exit_code\": 2,\n"
-            "    \"message\": \"not expected: \xEF\xBF\xBD\"\n  },\n  \"schema_version\": \"1\"\n}");
+  EXPECT_EQ(
+      error_object_json("invalid_arguments", 2, "not expected: \xff"),
+      "{\n  \"error\": {\n    \"code\": \"invalid_arguments\",\n    \"exit_code\": 2,\n"
+      "    \"message\": \"not expected: \xEF\xBF\xBD\"\n  },\n  \"schema_version\": \"1\"\n}");
 }
 
 TEST(ErrorTest, FromAccessErrorsReadsLikeTheAccessError) {

@@ -15,7 +15,7 @@ using Json = nlohmann::json;
 using nlohmann::ordered_json;
 
 struct EnvelopeCase {
-  const char* name;
+  const char *name;
   std::string command;
   ordered_json data;
   std::optional<ordered_json> pagination;
@@ -71,12 +71,17 @@ TEST(OutputTest, EnvelopeOfRecordsKeepsFieldOrder) {
       {"absent value", "meetings.note", nullptr, std::nullopt,
        "{\n  \"schema_version\": \"1\",\n  \"command\": \"meetings.note\",\n  \"data\": null\n}"},
       {"string escaping", "doctor",
-       ordered_json("q\"b\\s\bt\tn\nf\fr\ru\x1f" "d\x7f" "e\xC3\xA9" "s\xF0\x9F\x98\x80/"),
+       ordered_json("q\"b\\s\bt\tn\nf\fr\ru\x1f"
+                    "d\x7f"
+                    "e\xC3\xA9"
+                    "s\xF0\x9F\x98\x80/"),
        std::nullopt,
        "{\n  \"schema_version\": \"1\",\n  \"command\": \"doctor\",\n"
-       "  \"data\": \"q\\\"b\\\\s\\bt\\tn\\nf\\fr\\ru\\u001fd\x7f" "e\xC3\xA9" "s\xF0\x9F\x98\x80/\"\n}"},
+       "  \"data\": \"q\\\"b\\\\s\\bt\\tn\\nf\\fr\\ru\\u001fd\x7f"
+       "e\xC3\xA9"
+       "s\xF0\x9F\x98\x80/\"\n}"},
   };
-  for (const EnvelopeCase& c : cases) {
+  for (const EnvelopeCase &c : cases) {
     SCOPED_TRACE(c.name);
     auto text = output::json(c.command, c.data, c.pagination ? &*c.pagination : nullptr);
     ASSERT_TRUE(text.has_value());
@@ -125,7 +130,7 @@ TEST(OutputTest, RawJsonIsThePrettyFormAlone) {
   EXPECT_EQ(*text, "{\n  \"id\": \"m1\",\n  \"transcripts\": []\n}");
 }
 
-void write_text(const std::filesystem::path& path, const std::string& content) {
+void write_text(const std::filesystem::path &path, const std::string &content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
@@ -136,15 +141,14 @@ TEST(OutputTest, ExistingThingsAtThePathAreNeverTouched) {
   std::filesystem::create_symlink(dir.file("missing-target"), dir.file("dangling"));
   std::filesystem::create_symlink(dir.file("file.md"), dir.file("link"));
 
-  for (const char* name : {"file.md", "folder", "dangling", "link"}) {
+  for (const char *name : {"file.md", "folder", "dangling", "link"}) {
     SCOPED_TRACE(name);
     const auto path = dir.file(name);
     auto result = write_or_emit("new", path, Existing::refuse);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().code(), "output_exists");
     EXPECT_EQ(result.error().message(),
-              "output file already exists at " + path.string() +
-                  "; pass --force to overwrite it");
+              "output file already exists at " + path.string() + "; pass --force to overwrite it");
   }
   EXPECT_EQ(test::read_file(dir.file("file.md")), "old content");
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));

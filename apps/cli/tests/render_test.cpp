@@ -25,7 +25,7 @@ const std::string k_ellipsis = "\xE2\x80\xA6";
 
 TEST(TruncateTest, CountsCharacters) {
   struct Case {
-    const char* name;
+    const char *name;
     std::string text;
     std::size_t max;
     std::string expected;
@@ -39,7 +39,7 @@ TEST(TruncateTest, CountsCharacters) {
        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9" + k_ellipsis},
       {"empty", "", 3, ""},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(truncate(c.text, c.max), c.expected);
   }
@@ -48,7 +48,7 @@ TEST(TruncateTest, CountsCharacters) {
 TEST(RenderListTest, Tables) {
   const std::string title60(60, 't');
   struct Case {
-    const char* name;
+    const char *name;
     std::vector<MeetingListItem> meetings;
     std::string expected;
   };
@@ -61,17 +61,24 @@ TEST(RenderListTest, Tables) {
       {"all titles empty: Untitled cut to Unti…",
        {item("m1", "", "2024-03-01"), item("m2", "", "2024-03-02")},
        "DATE                      TITLE  ID\n"
-       "2024-03-01                Unti" + k_ellipsis + "  m1\n"
-       "2024-03-02                Unti" + k_ellipsis + "  m2"},
+       "2024-03-01                Unti" +
+           k_ellipsis +
+           "  m1\n"
+           "2024-03-02                Unti" +
+           k_ellipsis + "  m2"},
       {"an empty title beside a title of 7 characters",
        {item("m1", "", "d"), item("m2", "Weekly!", "d")},
        "DATE                      TITLE    ID\n"
-       "d                         Untitl" + k_ellipsis + "  m1\n"
-       "d                         Weekly!  m2"},
+       "d                         Untitl" +
+           k_ellipsis +
+           "  m1\n"
+           "d                         Weekly!  m2"},
       {"60-character titles: width 48",
        {item("m1", title60, "2024-03-01")},
-       "DATE                      TITLE" + std::string(43, ' ') + "  ID\n"
-       "2024-03-01                " + std::string(47, 't') + k_ellipsis + "  m1"},
+       "DATE                      TITLE" + std::string(43, ' ') +
+           "  ID\n"
+           "2024-03-01                " +
+           std::string(47, 't') + k_ellipsis + "  m1"},
       {"dates: empty falls back, a space stays, 24 whole, 25 cut",
        {item("a", "Title", "", "created"), item("b", "Title", " "),
         item("c", "Title", std::string(24, '4')), item("d", "Title", std::string(25, '5'))},
@@ -87,7 +94,7 @@ TEST(RenderListTest, Tables) {
        "d                         \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9  m1\n"
        "d                         \xE4\xBC\x9A\xE8\xAD\xB0     m2"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(render_list(c.meetings), c.expected);
   }
@@ -102,20 +109,21 @@ Document doc(std::string title, std::string markdown) {
 
 TEST(RenderDocumentsTest, Sections) {
   struct Case {
-    const char* name;
+    const char *name;
     std::vector<Document> documents;
     std::string expected;
   };
   const std::vector<Case> cases = {
       {"none", {}, ""},
-      {"blank title reads Summary, body trimmed", {doc(" \t", "\n  word \u3000\n")},
+      {"blank title reads Summary, body trimmed",
+       {doc(" \t", "\n  word \u3000\n")},
        "## Summary\n\nword"},
       {"blank body contributes nothing", {doc("Title", " \n\t"), doc("", "")}, ""},
       {"two sections, inner layout kept",
        {doc(" Notes ", "a\n\n  b\n"), doc("Blank", "   "), doc("Summary 2", "- x\n- y")},
        "## Notes\n\na\n\n  b\n\n## Summary 2\n\n- x\n- y"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(render_documents(c.documents), c.expected);
   }

@@ -13,6 +13,6 @@ namespace ovrin::commands::meetings {
 // result (text, or the JSON envelope with `json`) to standard output, or into
 // the export file. On failure nothing has been written to standard output.
 [[nodiscard]] std::expected<void, error::Error> run(cli::MeetingCommand command,
-                                                    const db_core::Db& db, bool json);
+                                                    const db_core::Db &db, bool json);
 
 } // namespace ovrin::commands::meetings
