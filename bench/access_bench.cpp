@@ -4,10 +4,12 @@
 //   after another with the same conversions;
 // - get_meeting_transcript of the 100 000-word meeting, beside parsing its
 //   stored word list alone with the JSON library, and beside the page built
-//   from fully parsed transcripts (load_transcripts + transcript_page);
+//   from fully parsed transcripts (load_transcripts + transcript_page), and
+//   beside its parts: the stored transcript read and the word-list scan;
 // - the peak memory of one get_meeting_transcript above the process baseline,
 //   measured in a fresh child process, as a multiple of the stored word text.
 
+#include "ovrin/agent_access/json_array_scan.hpp"
 #include "ovrin/agent_access/meeting_load.hpp"
 #include "ovrin/agent_access/records.hpp"
 #include "ovrin/agent_access/transcript_pages.hpp"
@@ -27,31 +29,31 @@
 #include <optional>
 #include <string>
 
-extern char** environ;
+extern char **environ;
 
 namespace {
 
 using namespace ovrin;
 
-constexpr const char* k_long_meeting = "bench-target";
-constexpr const char* k_typical_meeting = "ses-050000";
-constexpr const char* k_child_env = "OVRIN_BENCH_MEMORY_CHILD";
+constexpr const char *k_long_meeting = "bench-target";
+constexpr const char *k_typical_meeting = "ses-050000";
+constexpr const char *k_child_env = "OVRIN_BENCH_MEMORY_CHILD";
 
 class Bench {
 public:
-  static Bench& get() {
+  static Bench &get() {
     static Bench instance;
     return instance;
   }
-  [[nodiscard]] const char* skip_reason() const {
+  [[nodiscard]] const char *skip_reason() const {
     return m_skip.empty() ? nullptr : m_skip.c_str();
   }
-  [[nodiscard]] const db_core::Db& db() const { return *m_db; }
-  [[nodiscard]] const std::string& words_json() const { return m_words_json; }
+  [[nodiscard]] const db_core::Db &db() const { return *m_db; }
+  [[nodiscard]] const std::string &words_json() const { return m_words_json; }
 
 private:
   Bench() {
-    const char* path = std::getenv("OVRIN_BENCH_DB");
+    const char *path = std::getenv("OVRIN_BENCH_DB");
     if (path == nullptr || *path == '\0') {
       m_skip = "OVRIN_BENCH_DB is not set; generate the database with scripts/gen-bench-db";
       return;
@@ -75,15 +77,15 @@ private:
   std::string m_words_json;
 };
 
-bool skipped(benchmark::State& state) {
-  if (const char* reason = Bench::get().skip_reason()) {
+bool skipped(benchmark::State &state) {
+  if (const char *reason = Bench::get().skip_reason()) {
     state.SkipWithError(reason);
     return true;
   }
   return false;
 }
 
-void get_meeting_joined(benchmark::State& state, const char* id) {
+void get_meeting_joined(benchmark::State &state, const char *id) {
   if (skipped(state)) {
     return;
   }
@@ -99,11 +101,11 @@ void get_meeting_joined(benchmark::State& state, const char* id) {
 
 // The same five reads, each awaited before the next begins, and the same
 // conversions into a Meeting.
-void get_meeting_sequential(benchmark::State& state, const char* id) {
+void get_meeting_sequential(benchmark::State &state, const char *id) {
   if (skipped(state)) {
     return;
   }
-  const auto& pool = Bench::get().db().pool;
+  const auto &pool = Bench::get().db().pool;
   for (auto _ : state) {
     auto session = db_app::get_session(pool, id).get();
     auto note = db_app::get_session_note(pool, id).get();
@@ -120,35 +122,35 @@ void get_meeting_sequential(benchmark::State& state, const char* id) {
     if (*note) {
       meeting.note = agent_access::Document::from(std::move(**note));
     }
-    for (auto& document : *documents) {
+    for (auto &document : *documents) {
       if (document.kind == "summary") {
         meeting.summaries.push_back(agent_access::Document::from(std::move(document)));
       }
     }
-    for (auto& participant : *participants) {
+    for (auto &participant : *participants) {
       meeting.participants.push_back(agent_access::Participant::from(std::move(participant)));
     }
-    for (auto& item : *items) {
+    for (auto &item : *items) {
       meeting.action_items.push_back(agent_access::ActionItem::from(std::move(item)));
     }
     benchmark::DoNotOptimize(meeting);
   }
 }
 
-void BM_get_meeting_joined_typical(benchmark::State& state) {
+void BM_get_meeting_joined_typical(benchmark::State &state) {
   get_meeting_joined(state, k_typical_meeting);
 }
-void BM_get_meeting_sequential_typical(benchmark::State& state) {
+void BM_get_meeting_sequential_typical(benchmark::State &state) {
   get_meeting_sequential(state, k_typical_meeting);
 }
-void BM_get_meeting_joined_long(benchmark::State& state) {
+void BM_get_meeting_joined_long(benchmark::State &state) {
   get_meeting_joined(state, k_long_meeting);
 }
-void BM_get_meeting_sequential_long(benchmark::State& state) {
+void BM_get_meeting_sequential_long(benchmark::State &state) {
   get_meeting_sequential(state, k_long_meeting);
 }
 
-void BM_transcript_page(benchmark::State& state) {
+void BM_transcript_page(benchmark::State &state) {
   if (skipped(state)) {
     return;
   }
@@ -167,7 +169,7 @@ void BM_transcript_page(benchmark::State& state) {
 }
 
 // The stored transcript read alone, through the pool.
-void BM_transcript_read(benchmark::State& state) {
+void BM_transcript_read(benchmark::State &state) {
   if (skipped(state)) {
     return;
   }
@@ -178,7 +180,7 @@ void BM_transcript_read(benchmark::State& state) {
 }
 
 // The reference: one parse of the stored word list into a JSON value.
-void BM_parse_words_json(benchmark::State& state) {
+void BM_parse_words_json(benchmark::State &state) {
   if (skipped(state)) {
     return;
   }
@@ -190,8 +192,26 @@ void BM_parse_words_json(benchmark::State& state) {
                           static_cast<std::int64_t>(Bench::get().words_json().size()));
 }
 
+// The access layer's own work on the stored word list: checking and counting
+// every word and cutting out the texts of one page's words.
+void BM_scan_words_json(benchmark::State &state) {
+  if (skipped(state)) {
+    return;
+  }
+  for (auto _ : state) {
+    auto scan = agent_access::scan_json_array(Bench::get().words_json(), 0, 500);
+    if (!scan || scan->size != 100000U) {
+      state.SkipWithError("unexpected scan");
+      return;
+    }
+    benchmark::DoNotOptimize(scan);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(Bench::get().words_json().size()));
+}
+
 // The page built the plain way: every transcript fully converted.
-void BM_transcript_page_full_parse(benchmark::State& state) {
+void BM_transcript_page_full_parse(benchmark::State &state) {
   if (skipped(state)) {
     return;
   }
@@ -206,7 +226,7 @@ void BM_transcript_page_full_parse(benchmark::State& state) {
   }
 }
 
-long status_kb(const char* field) {
+long status_kb(const char *field) {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line)) {
@@ -219,8 +239,8 @@ long status_kb(const char* field) {
 
 // In the child: open the database and warm the pool with one small read,
 // reset the peak, run one page request and print "<baseline kB> <peak kB>".
-[[noreturn]] void measure_in_child(const char* mode) {
-  const char* path = std::getenv("OVRIN_BENCH_DB");
+[[noreturn]] void measure_in_child(const char *mode) {
+  const char *path = std::getenv("OVRIN_BENCH_DB");
   auto db = db_core::Db::connect_local_read_only(path);
   if (!db) {
     std::_Exit(2);
@@ -250,13 +270,13 @@ long status_kb(const char* field) {
 
 // Runs the child measurement in this executable.
 const bool k_child_checked = [] {
-  if (const char* mode = std::getenv(k_child_env)) {
+  if (const char *mode = std::getenv(k_child_env)) {
     measure_in_child(mode);
   }
   return true;
 }();
 
-void peak_memory(benchmark::State& state, const char* mode) {
+void peak_memory(benchmark::State &state, const char *mode) {
   if (skipped(state)) {
     return;
   }
@@ -272,7 +292,7 @@ void peak_memory(benchmark::State& state, const char* mode) {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     setenv(k_child_env, mode, 1);
     char self[] = "/proc/self/exe";
-    char* argv[] = {self, nullptr};
+    char *argv[] = {self, nullptr};
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
     unsetenv(k_child_env);
@@ -301,9 +321,9 @@ void peak_memory(benchmark::State& state, const char* mode) {
   }
 }
 
-void BM_transcript_page_peak_memory(benchmark::State& state) { peak_memory(state, "page"); }
-void BM_load_transcripts_peak_memory(benchmark::State& state) { peak_memory(state, "full"); }
-void BM_transcript_read_peak_memory(benchmark::State& state) { peak_memory(state, "read"); }
+void BM_transcript_page_peak_memory(benchmark::State &state) { peak_memory(state, "page"); }
+void BM_load_transcripts_peak_memory(benchmark::State &state) { peak_memory(state, "full"); }
+void BM_transcript_read_peak_memory(benchmark::State &state) { peak_memory(state, "read"); }
 
 } // namespace
 
@@ -314,6 +334,7 @@ BENCHMARK(BM_get_meeting_sequential_long)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_transcript_page)->Arg(0)->Arg(99500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_transcript_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parse_words_json)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scan_words_json)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_transcript_page_full_parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_transcript_page_peak_memory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_load_transcripts_peak_memory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char *>(data), size);
   const auto parsed = ovrin::agent_access::parse_json_text(text);
   const bool is_array = parsed && parsed->is_array();
   const auto scan = ovrin::agent_access::scan_json_array(text, 1, 3);

@@ -6,14 +6,18 @@
 namespace ovrin::agent_access {
 
 ActionItem ActionItem::from(db_app::SessionActionItemRow row) {
-  return ActionItem{std::move(row.id),   std::move(row.assignee_human_id), std::move(row.status),
-                    std::move(row.text), std::move(row.due_at),            std::move(row.completed_at)};
+  return ActionItem{std::move(row.id),     std::move(row.assignee_human_id),
+                    std::move(row.status), std::move(row.text),
+                    std::move(row.due_at), std::move(row.completed_at)};
 }
 
 Participant Participant::from(db_app::SessionParticipantRow row) {
-  return Participant{std::move(row.human_id),        std::move(row.display_name),
-                     std::move(row.email),           std::move(row.role),
-                     std::move(row.job_title),       std::move(row.organization_id),
+  return Participant{std::move(row.human_id),
+                     std::move(row.display_name),
+                     std::move(row.email),
+                     std::move(row.role),
+                     std::move(row.job_title),
+                     std::move(row.organization_id),
                      std::move(row.organization_name)};
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 // The Markdown of a stored body: rich-text JSON converted (trailing white
 // space cut), everything else, and every body that does not convert, as is.
-std::string body_markdown(const std::string& body_format, std::string body) {
+std::string body_markdown(const std::string &body_format, std::string body) {
   if (body_format != "prosemirror_json") {
     return body;
   }
@@ -29,8 +29,8 @@ std::string body_markdown(const std::string& body_format, std::string body) {
 
 Document Document::from(db_app::SessionDocumentRow row) {
   auto markdown = body_markdown(row.body_format, std::move(row.body));
-  return Document{std::move(row.id),         std::move(row.kind),       std::move(row.template_id),
-                  std::move(row.title),      std::move(markdown),       row.sort_order,
+  return Document{std::move(row.id),         std::move(row.kind),      std::move(row.template_id),
+                  std::move(row.title),      std::move(markdown),      row.sort_order,
                   std::move(row.created_at), std::move(row.updated_at)};
 }
 

@@ -21,10 +21,10 @@ Error Error::load_transcript(db_core::Error source) {
 }
 
 std::string Error::message() const {
-  if (const auto* missing = not_found()) {
+  if (const auto *missing = not_found()) {
     return fmt::format("{} not found", missing->text);
   }
-  const auto& failure = std::get<Database>(m_value);
+  const auto &failure = std::get<Database>(m_value);
   return fmt::format("{} failed: {}", failure.context, failure.source.message());
 }
 

@@ -38,7 +38,7 @@ std::string float_text(double value) {
   }
   int exponent = 0;
   const auto exponent_text = sci.substr(e + 1);
-  const char* first = exponent_text.data() + (exponent_text.front() == '+' ? 1 : 0);
+  const char *first = exponent_text.data() + (exponent_text.front() == '+' ? 1 : 0);
   std::from_chars(first, exponent_text.data() + exponent_text.size(), exponent);
   if (exponent >= 0) {
     const auto integer_digits = static_cast<std::size_t>(exponent) + 1;
@@ -100,17 +100,17 @@ std::string debug_quoted(std::string_view raw) {
   return out;
 }
 
-std::string invalid_type(const nlohmann::json& found, std::string_view expected) {
+std::string invalid_type(const nlohmann::json &found, std::string_view expected) {
   return fmt::format("invalid type: {}, expected {}", describe_found(found), expected);
 }
 
-std::expected<FieldValue, std::string> read_value(const nlohmann::json& value, FieldKind kind) {
+std::expected<FieldValue, std::string> read_value(const nlohmann::json &value, FieldKind kind) {
   switch (kind) {
   case FieldKind::text:
     if (!value.is_string()) {
       return std::unexpected(invalid_type(value, "a string"));
     }
-    return FieldValue(value.get_ref<const std::string&>());
+    return FieldValue(value.get_ref<const std::string &>());
   case FieldKind::optional_text:
     if (value.is_null()) {
       return FieldValue(std::optional<std::string>());
@@ -118,7 +118,7 @@ std::expected<FieldValue, std::string> read_value(const nlohmann::json& value, F
     if (!value.is_string()) {
       return std::unexpected(invalid_type(value, "a string"));
     }
-    return FieldValue(std::optional<std::string>(value.get_ref<const std::string&>()));
+    return FieldValue(std::optional<std::string>(value.get_ref<const std::string &>()));
   case FieldKind::optional_u32:
     break;
   }
@@ -156,7 +156,7 @@ std::string length_text(std::string_view record, std::size_t fields) {
 
 } // namespace
 
-std::string describe_found(const nlohmann::json& value) {
+std::string describe_found(const nlohmann::json &value) {
   switch (value.type()) {
   case nlohmann::json::value_t::null:
     return "null";
@@ -169,7 +169,7 @@ std::string describe_found(const nlohmann::json& value) {
   case nlohmann::json::value_t::number_float:
     return fmt::format("floating point `{}`", float_text(value.get<double>()));
   case nlohmann::json::value_t::string:
-    return fmt::format("string {}", debug_quoted(value.get_ref<const std::string&>()));
+    return fmt::format("string {}", debug_quoted(value.get_ref<const std::string &>()));
   case nlohmann::json::value_t::array:
     return "sequence";
   case nlohmann::json::value_t::object:
@@ -181,11 +181,12 @@ std::string describe_found(const nlohmann::json& value) {
   return "byte array";
 }
 
-std::expected<std::vector<FieldValue>, std::string>
-read_fields(const nlohmann::json& value, std::string_view record, std::span<const FieldSpec> fields) {
+std::expected<std::vector<FieldValue>, std::string> read_fields(const nlohmann::json &value,
+                                                                std::string_view record,
+                                                                std::span<const FieldSpec> fields) {
   std::vector<std::optional<FieldValue>> slots(fields.size());
   if (value.is_object()) {
-    for (const auto& [key, member] : value.items()) {
+    for (const auto &[key, member] : value.items()) {
       for (std::size_t i = 0; i < fields.size(); ++i) {
         if (key != fields[i].name) {
           continue;
@@ -218,8 +219,8 @@ read_fields(const nlohmann::json& value, std::string_view record, std::span<cons
     out.reserve(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i >= value.size()) {
-        return std::unexpected(fmt::format("invalid length {}, expected {}", i,
-                                           length_text(record, fields.size())));
+        return std::unexpected(
+            fmt::format("invalid length {}, expected {}", i, length_text(record, fields.size())));
       }
       auto read = read_value(value[i], fields[i].kind);
       if (!read) {

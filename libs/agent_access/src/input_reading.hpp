@@ -30,9 +30,10 @@ using FieldValue =
 // The fields in declaration order, or the reading message. `record` is the
 // record's name, for example "GetMeetingInput".
 [[nodiscard]] std::expected<std::vector<FieldValue>, std::string>
-read_fields(const nlohmann::json& value, std::string_view record, std::span<const FieldSpec> fields);
+read_fields(const nlohmann::json &value, std::string_view record,
+            std::span<const FieldSpec> fields);
 
 // What a value is called in the reading messages, for example "integer `5`".
-[[nodiscard]] std::string describe_found(const nlohmann::json& value);
+[[nodiscard]] std::string describe_found(const nlohmann::json &value);
 
 } // namespace ovrin::agent_access::detail

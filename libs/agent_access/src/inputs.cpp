@@ -51,13 +51,13 @@ Json record_schema(std::string_view title, Json properties, bool meeting_id_requ
   return schema;
 }
 
-std::string take_text(FieldValue& value) { return std::move(std::get<std::string>(value)); }
+std::string take_text(FieldValue &value) { return std::move(std::get<std::string>(value)); }
 
-std::optional<std::string> take_optional_text(FieldValue& value) {
+std::optional<std::string> take_optional_text(FieldValue &value) {
   return std::move(std::get<std::optional<std::string>>(value));
 }
 
-std::optional<std::uint32_t> take_u32(FieldValue& value) {
+std::optional<std::uint32_t> take_u32(FieldValue &value) {
   return std::get<std::optional<std::uint32_t>>(value);
 }
 
@@ -79,7 +79,7 @@ Json GetMeetingInput::json_schema() {
                        true);
 }
 
-std::expected<GetMeetingInput, std::string> GetMeetingInput::from_json(const Json& value) {
+std::expected<GetMeetingInput, std::string> GetMeetingInput::from_json(const Json &value) {
   auto fields = detail::read_fields(value, "GetMeetingInput", k_get_meeting_fields);
   if (!fields) {
     return std::unexpected(std::move(fields.error()));
@@ -98,12 +98,12 @@ Json ListMeetingsInput::json_schema() {
       false);
 }
 
-std::expected<ListMeetingsInput, std::string> ListMeetingsInput::from_json(const Json& value) {
+std::expected<ListMeetingsInput, std::string> ListMeetingsInput::from_json(const Json &value) {
   auto fields = detail::read_fields(value, "ListMeetingsInput", k_list_meetings_fields);
   if (!fields) {
     return std::unexpected(std::move(fields.error()));
   }
-  auto& f = *fields;
+  auto &f = *fields;
   return ListMeetingsInput{take_optional_text(f[0]), take_optional_text(f[1]), take_u32(f[2]),
                            take_u32(f[3])};
 }
@@ -119,12 +119,12 @@ Json GetMeetingTranscriptInput::json_schema() {
 }
 
 std::expected<GetMeetingTranscriptInput, std::string>
-GetMeetingTranscriptInput::from_json(const Json& value) {
+GetMeetingTranscriptInput::from_json(const Json &value) {
   auto fields = detail::read_fields(value, "GetMeetingTranscriptInput", k_transcript_fields);
   if (!fields) {
     return std::unexpected(std::move(fields.error()));
   }
-  auto& f = *fields;
+  auto &f = *fields;
   return GetMeetingTranscriptInput{take_text(f[0]), take_u32(f[1]), take_u32(f[2])};
 }
 
@@ -139,12 +139,12 @@ Json GetRecurringMeetingHistoryInput::json_schema() {
 }
 
 std::expected<GetRecurringMeetingHistoryInput, std::string>
-GetRecurringMeetingHistoryInput::from_json(const Json& value) {
+GetRecurringMeetingHistoryInput::from_json(const Json &value) {
   auto fields = detail::read_fields(value, "GetRecurringMeetingHistoryInput", k_history_fields);
   if (!fields) {
     return std::unexpected(std::move(fields.error()));
   }
-  auto& f = *fields;
+  auto &f = *fields;
   return GetRecurringMeetingHistoryInput{take_text(f[0]), take_u32(f[1]), take_u32(f[2])};
 }
 

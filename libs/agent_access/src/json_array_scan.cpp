@@ -19,7 +19,7 @@ class Scanner {
 public:
   explicit Scanner(std::string_view text) : m_p(text.data()), m_end(text.data() + text.size()) {}
 
-  bool scan_array(std::size_t first, std::size_t count, JsonArrayScan& out) {
+  bool scan_array(std::size_t first, std::size_t count, JsonArrayScan &out) {
     skip_ws();
     if (m_p == m_end || *m_p != '[') {
       return false;
@@ -33,7 +33,7 @@ public:
     std::size_t index = 0;
     while (true) {
       skip_ws();
-      const char* start = m_p;
+      const char *start = m_p;
       if (!value(2)) {
         return false;
       }
@@ -299,14 +299,14 @@ private:
   // refuses it. Only tokens whose decimal magnitude reaches 10^308 are handed
   // to strtod (the reader's own conversion) to decide.
   bool number() {
-    const char* start = m_p;
+    const char *start = m_p;
     if (*m_p == '-') {
       ++m_p;
     }
     if (m_p == m_end || !digit(*m_p)) {
       return false;
     }
-    long magnitude = 0;  // digits before the point, leading zeros left out
+    long magnitude = 0; // digits before the point, leading zeros left out
     bool nonzero = false;
     long leading_fraction_zeros = 0;
     if (*m_p == '0') {
@@ -366,8 +366,8 @@ private:
     return std::isfinite(std::strtod(token.c_str(), nullptr));
   }
 
-  const char* m_p;
-  const char* m_end;
+  const char *m_p;
+  const char *m_end;
 };
 
 } // namespace

@@ -7,13 +7,13 @@ namespace ovrin::agent_access {
 
 namespace {
 
-template <typename Json, typename T> Json optional_value(const std::optional<T>& value) {
+template <typename Json, typename T> Json optional_value(const std::optional<T> &value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
-template <typename Json, typename Record> Json list(const std::vector<Record>& records) {
+template <typename Json, typename Record> Json list(const std::vector<Record> &records) {
   Json out = Json::array();
-  for (const auto& record : records) {
+  for (const auto &record : records) {
     out.push_back(to_json<Json>(record));
   }
   return out;
@@ -21,15 +21,15 @@ template <typename Json, typename Record> Json list(const std::vector<Record>& r
 
 // Held JSON values are generic values; converting one into the direct form
 // walks its objects in their sorted order, so the keys stay sorted there too.
-template <typename Json> Json values(const std::vector<nlohmann::json>& held) {
+template <typename Json> Json values(const std::vector<nlohmann::json> &held) {
   Json out = Json::array();
-  for (const auto& value : held) {
+  for (const auto &value : held) {
     out.push_back(Json(value));
   }
   return out;
 }
 
-template <typename Json> void put_meeting_members(Json& out, const Meeting& meeting) {
+template <typename Json> void put_meeting_members(Json &out, const Meeting &meeting) {
   out["id"] = meeting.id;
   out["title"] = meeting.title;
   out["title_is_default"] = meeting.title_is_default;
@@ -50,7 +50,7 @@ template <typename Json> void put_meeting_members(Json& out, const Meeting& meet
 
 } // namespace
 
-template <typename Json> Json to_json(const Document& document) {
+template <typename Json> Json to_json(const Document &document) {
   Json out = Json::object();
   out["id"] = document.id;
   out["kind"] = document.kind;
@@ -63,7 +63,7 @@ template <typename Json> Json to_json(const Document& document) {
   return out;
 }
 
-template <typename Json> Json to_json(const ActionItem& item) {
+template <typename Json> Json to_json(const ActionItem &item) {
   Json out = Json::object();
   out["id"] = item.id;
   out["assignee_human_id"] = item.assignee_human_id;
@@ -74,7 +74,7 @@ template <typename Json> Json to_json(const ActionItem& item) {
   return out;
 }
 
-template <typename Json> Json to_json(const Participant& participant) {
+template <typename Json> Json to_json(const Participant &participant) {
   Json out = Json::object();
   out["human_id"] = participant.human_id;
   out["display_name"] = participant.display_name;
@@ -86,7 +86,7 @@ template <typename Json> Json to_json(const Participant& participant) {
   return out;
 }
 
-template <typename Json> Json to_json(const Transcript& transcript) {
+template <typename Json> Json to_json(const Transcript &transcript) {
   Json out = Json::object();
   out["id"] = transcript.id;
   out["source"] = transcript.source;
@@ -102,7 +102,7 @@ template <typename Json> Json to_json(const Transcript& transcript) {
   return out;
 }
 
-template <typename Json> Json to_json(const Pagination& pagination) {
+template <typename Json> Json to_json(const Pagination &pagination) {
   Json out = Json::object();
   out["offset"] = pagination.offset;
   out["limit"] = pagination.limit;
@@ -112,13 +112,13 @@ template <typename Json> Json to_json(const Pagination& pagination) {
   return out;
 }
 
-template <typename Json> Json to_json(const Meeting& meeting) {
+template <typename Json> Json to_json(const Meeting &meeting) {
   Json out = Json::object();
   put_meeting_members(out, meeting);
   return out;
 }
 
-template <typename Json> Json to_json(const MeetingListItem& item) {
+template <typename Json> Json to_json(const MeetingListItem &item) {
   Json out = Json::object();
   out["id"] = item.id;
   out["title"] = item.title;
@@ -133,21 +133,21 @@ template <typename Json> Json to_json(const MeetingListItem& item) {
   return out;
 }
 
-template <typename Json> Json to_json(const MeetingPage& page) {
+template <typename Json> Json to_json(const MeetingPage &page) {
   Json out = Json::object();
   out["meetings"] = list<Json>(page.meetings);
   out["pagination"] = to_json<Json>(page.pagination);
   return out;
 }
 
-template <typename Json> Json to_json(const MeetingExport& meeting_export) {
+template <typename Json> Json to_json(const MeetingExport &meeting_export) {
   Json out = Json::object();
   put_meeting_members(out, meeting_export.meeting);
   out["transcripts"] = list<Json>(meeting_export.transcripts);
   return out;
 }
 
-template <typename Json> Json to_json(const TranscriptPage& page) {
+template <typename Json> Json to_json(const TranscriptPage &page) {
   Json out = Json::object();
   out["meeting_id"] = page.meeting_id;
   out["text"] = page.text;
@@ -156,9 +156,9 @@ template <typename Json> Json to_json(const TranscriptPage& page) {
   return out;
 }
 
-#define OVRIN_JSON_FORMS(Record)                                                                  \
-  template nlohmann::json to_json<nlohmann::json>(const Record&);                                 \
-  template nlohmann::ordered_json to_json<nlohmann::ordered_json>(const Record&);
+#define OVRIN_JSON_FORMS(Record)                                                                   \
+  template nlohmann::json to_json<nlohmann::json>(const Record &);                                 \
+  template nlohmann::ordered_json to_json<nlohmann::ordered_json>(const Record &);
 
 OVRIN_JSON_FORMS(Document)
 OVRIN_JSON_FORMS(ActionItem)

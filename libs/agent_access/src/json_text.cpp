@@ -15,20 +15,20 @@ using DomParser = nlohmann::detail::json_sax_dom_parser<Json>;
 // reader has no depth limit of its own and its parser callback cannot abort.
 class DepthLimitedSax {
 public:
-  explicit DepthLimitedSax(Json& result) : m_dom(result, false) {}
+  explicit DepthLimitedSax(Json &result) : m_dom(result, false) {}
 
   bool null() { return m_dom.null(); }
   bool boolean(bool value) { return m_dom.boolean(value); }
   bool number_integer(Json::number_integer_t value) { return m_dom.number_integer(value); }
   bool number_unsigned(Json::number_unsigned_t value) { return m_dom.number_unsigned(value); }
-  bool number_float(Json::number_float_t value, const Json::string_t& text) {
+  bool number_float(Json::number_float_t value, const Json::string_t &text) {
     return m_dom.number_float(value, text);
   }
-  bool string(Json::string_t& value) { return m_dom.string(value); }
-  bool binary(Json::binary_t& value) { return m_dom.binary(value); }
+  bool string(Json::string_t &value) { return m_dom.string(value); }
+  bool binary(Json::binary_t &value) { return m_dom.binary(value); }
 
   bool start_object(std::size_t size) { return enter() && m_dom.start_object(size); }
-  bool key(Json::string_t& value) { return m_dom.key(value); }
+  bool key(Json::string_t &value) { return m_dom.key(value); }
   bool end_object() {
     --m_depth;
     return m_dom.end_object();
@@ -39,13 +39,13 @@ public:
     return m_dom.end_array();
   }
 
-  bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
-                   const nlohmann::detail::exception& error) {
+  bool parse_error(std::size_t /*position*/, const std::string & /*last_token*/,
+                   const nlohmann::detail::exception &error) {
     m_error = error.what();
     return false;
   }
 
-  [[nodiscard]] const std::optional<std::string>& error() const noexcept { return m_error; }
+  [[nodiscard]] const std::optional<std::string> &error() const noexcept { return m_error; }
 
 private:
   bool enter() {
@@ -78,7 +78,7 @@ std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text
       return std::unexpected(sax.error().value_or(std::string("JSON parse failed")));
     }
     return result;
-  } catch (const std::exception& error) {
+  } catch (const std::exception &error) {
     return std::unexpected(std::string(error.what()));
   }
 }

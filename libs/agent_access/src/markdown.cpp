@@ -9,7 +9,7 @@ namespace ovrin::agent_access {
 
 namespace {
 
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+std::string join(const std::vector<std::string> &parts, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) {
@@ -24,7 +24,7 @@ bool is_finished(std::string_view status) { return status == "completed" || stat
 
 } // namespace
 
-void push_section(std::vector<std::string>& blocks, std::string_view heading,
+void push_section(std::vector<std::string> &blocks, std::string_view heading,
                   std::string_view body) {
   const auto trimmed = text::trim(body);
   if (trimmed.empty()) {
@@ -45,7 +45,7 @@ std::string Meeting::to_markdown() const {
     facts.push_back(fmt::format("- Series: `{}`", series_id));
   }
   std::vector<std::string> names;
-  for (const auto& participant : participants) {
+  for (const auto &participant : participants) {
     const auto name = text::trim(participant.display_name);
     if (!name.empty()) {
       names.emplace_back(name);
@@ -59,14 +59,14 @@ std::string Meeting::to_markdown() const {
   if (note) {
     push_section(blocks, "Notes", note->markdown);
   }
-  for (const auto& summary : summaries) {
+  for (const auto &summary : summaries) {
     const auto summary_title = text::trim(summary.title);
     push_section(blocks, summary_title.empty() ? std::string_view("Summary") : summary_title,
                  summary.markdown);
   }
   if (!action_items.empty()) {
     std::vector<std::string> lines;
-    for (const auto& item : action_items) {
+    for (const auto &item : action_items) {
       lines.push_back(fmt::format("- [{}] {}", is_finished(item.status) ? "x" : " ", item.text));
     }
     push_section(blocks, "Action items", join(lines, "\n"));
@@ -77,7 +77,7 @@ std::string Meeting::to_markdown() const {
 std::string MeetingExport::to_markdown() const {
   std::string out = meeting.to_markdown();
   std::vector<std::string> texts;
-  for (const auto& transcript : transcripts) {
+  for (const auto &transcript : transcripts) {
     const auto trimmed = text::trim(transcript.text);
     if (!trimmed.empty()) {
       texts.emplace_back(trimmed);

@@ -12,8 +12,7 @@ namespace ovrin::agent_access {
 namespace {
 
 std::uint32_t effective_limit(std::optional<std::uint32_t> limit) {
-  return std::clamp(limit.value_or(k_default_meeting_limit), std::uint32_t{1},
-                    k_max_meeting_limit);
+  return std::clamp(limit.value_or(k_default_meeting_limit), std::uint32_t{1}, k_max_meeting_limit);
 }
 
 MeetingListItem list_item(db_app::SessionListItem row) {
@@ -26,7 +25,7 @@ MeetingListItem list_item(db_app::SessionListItem row) {
 
 } // namespace
 
-std::expected<MeetingPage, Error> list_meetings(const db_core::Db& db, ListMeetingsInput input) {
+std::expected<MeetingPage, Error> list_meetings(const db_core::Db &db, ListMeetingsInput input) {
   const auto limit = effective_limit(input.limit);
   const auto offset = input.offset.value_or(0);
   auto rows = db_app::list_sessions(db.pool, input.query, input.series_id, limit + 1, offset).get();
@@ -39,18 +38,18 @@ std::expected<MeetingPage, Error> list_meetings(const db_core::Db& db, ListMeeti
   }
   MeetingPage page;
   page.meetings.reserve(rows->size());
-  for (auto& row : *rows) {
+  for (auto &row : *rows) {
     page.meetings.push_back(list_item(std::move(row)));
   }
   const auto returned = static_cast<std::uint64_t>(page.meetings.size());
-  page.pagination = Pagination{offset, limit, returned, std::nullopt,
-                               more ? std::optional(detail::saturating_offset(offset, returned))
-                                    : std::nullopt};
+  page.pagination =
+      Pagination{offset, limit, returned, std::nullopt,
+                 more ? std::optional(detail::saturating_offset(offset, returned)) : std::nullopt};
   return page;
 }
 
 std::expected<MeetingPage, Error>
-get_recurring_meeting_history(const db_core::Db& db, GetRecurringMeetingHistoryInput input) {
+get_recurring_meeting_history(const db_core::Db &db, GetRecurringMeetingHistoryInput input) {
   auto session = db_app::get_session(db.pool, input.meeting_id).get();
   if (!session) {
     return std::unexpected(Error::load_meeting(std::move(session.error())));

@@ -27,17 +27,17 @@ Meeting assemble(db_app::SessionRow session, std::optional<db_app::SessionDocume
   if (note) {
     meeting.note = Document::from(std::move(*note));
   }
-  for (auto& document : documents) {
+  for (auto &document : documents) {
     if (document.kind == "summary") {
       meeting.summaries.push_back(Document::from(std::move(document)));
     }
   }
   meeting.participants.reserve(participants.size());
-  for (auto& participant : participants) {
+  for (auto &participant : participants) {
     meeting.participants.push_back(Participant::from(std::move(participant)));
   }
   meeting.action_items.reserve(action_items.size());
-  for (auto& item : action_items) {
+  for (auto &item : action_items) {
     meeting.action_items.push_back(ActionItem::from(std::move(item)));
   }
   return meeting;
@@ -46,7 +46,7 @@ Meeting assemble(db_app::SessionRow session, std::optional<db_app::SessionDocume
 std::vector<Transcript> to_transcripts(std::vector<db_app::SessionTranscriptRow> rows) {
   std::vector<Transcript> transcripts;
   transcripts.reserve(rows.size());
-  for (auto& row : rows) {
+  for (auto &row : rows) {
     transcripts.push_back(Transcript::from(std::move(row)));
   }
   return transcripts;
@@ -54,8 +54,8 @@ std::vector<Transcript> to_transcripts(std::vector<db_app::SessionTranscriptRow>
 
 } // namespace
 
-std::expected<Meeting, Error> get_meeting(const db_core::Db& db, const GetMeetingInput& input) {
-  const auto& id = input.meeting_id;
+std::expected<Meeting, Error> get_meeting(const db_core::Db &db, const GetMeetingInput &input) {
+  const auto &id = input.meeting_id;
   auto joined = db_core::try_join(
       db_app::get_session(db.pool, id), db_app::get_session_note(db.pool, id),
       db_app::list_session_documents(db.pool, id), db_app::list_session_participants(db.pool, id),
@@ -63,7 +63,7 @@ std::expected<Meeting, Error> get_meeting(const db_core::Db& db, const GetMeetin
   if (!joined) {
     return std::unexpected(Error::load_meeting(std::move(joined.error())));
   }
-  auto& [session, note, documents, participants, action_items] = *joined;
+  auto &[session, note, documents, participants, action_items] = *joined;
   if (!session) {
     return std::unexpected(Error::meeting_not_found(id));
   }
@@ -71,7 +71,7 @@ std::expected<Meeting, Error> get_meeting(const db_core::Db& db, const GetMeetin
                   std::move(participants), std::move(action_items));
 }
 
-std::expected<std::vector<Transcript>, Error> load_transcripts(const db_core::Db& db,
+std::expected<std::vector<Transcript>, Error> load_transcripts(const db_core::Db &db,
                                                                std::string_view meeting_id) {
   auto rows = db_app::list_session_transcripts(db.pool, meeting_id).get();
   if (!rows) {
@@ -80,7 +80,7 @@ std::expected<std::vector<Transcript>, Error> load_transcripts(const db_core::Db
   return to_transcripts(std::move(*rows));
 }
 
-std::expected<MeetingExport, Error> get_meeting_export(const db_core::Db& db,
+std::expected<MeetingExport, Error> get_meeting_export(const db_core::Db &db,
                                                        std::string meeting_id) {
   // The transcript read starts first and runs while the meeting load waits for
   // its own five reads; a failing meeting load abandons it.

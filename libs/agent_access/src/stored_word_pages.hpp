@@ -13,7 +13,7 @@ namespace ovrin::agent_access::detail {
 // Transcript::from, built without the values of the words outside the page.
 // `limit` must be clamped already.
 [[nodiscard]] TranscriptPage page_from_rows(std::string_view meeting_id,
-                                            const std::vector<db_app::SessionTranscriptRow>& rows,
+                                            const std::vector<db_app::SessionTranscriptRow> &rows,
                                             std::uint32_t offset, std::uint32_t limit);
 
 } // namespace ovrin::agent_access::detail

@@ -21,7 +21,7 @@ std::uint32_t clamp_limit(std::uint32_t limit) {
 }
 
 // The word as it stands in a page: objects get the transcript's id.
-nlohmann::json tagged(nlohmann::json word, const std::string& transcript_id) {
+nlohmann::json tagged(nlohmann::json word, const std::string &transcript_id) {
   if (word.is_object()) {
     word["transcript_id"] = transcript_id;
   }
@@ -29,16 +29,16 @@ nlohmann::json tagged(nlohmann::json word, const std::string& transcript_id) {
 }
 
 // The paragraph key of a page word: its "transcript_id" string, if any.
-const std::string* group_key(const nlohmann::json& word) {
+const std::string *group_key(const nlohmann::json &word) {
   if (!word.is_object()) {
     return nullptr;
   }
   const auto found = word.find("transcript_id");
-  return found != word.end() && found->is_string() ? &found->get_ref<const std::string&>()
+  return found != word.end() && found->is_string() ? &found->get_ref<const std::string &>()
                                                    : nullptr;
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+std::string join(const std::vector<std::string> &parts, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) {
@@ -51,10 +51,10 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 
 // One paragraph per run of words with the same transcript id; a word without
 // one closes the run in progress. Closed runs count even without any text.
-std::string page_text(const std::vector<nlohmann::json>& words) {
+std::string page_text(const std::vector<nlohmann::json> &words) {
   std::vector<std::string> paragraphs;
   std::vector<std::string_view> current;
-  const std::string* current_key = nullptr;
+  const std::string *current_key = nullptr;
   const auto close = [&] {
     std::string paragraph;
     for (std::size_t i = 0; i < current.size(); ++i) {
@@ -66,8 +66,8 @@ std::string page_text(const std::vector<nlohmann::json>& words) {
     paragraphs.push_back(std::move(paragraph));
     current.clear();
   };
-  for (const auto& word : words) {
-    const auto* key = group_key(word);
+  for (const auto &word : words) {
+    const auto *key = group_key(word);
     if (key != nullptr) {
       if (current_key != nullptr && *current_key != *key) {
         close();
@@ -105,14 +105,14 @@ TranscriptPage finish_page(std::string_view meeting_id, std::vector<nlohmann::js
 } // namespace
 
 TranscriptPage transcript_page(std::string_view meeting_id,
-                               const std::vector<Transcript>& transcripts, std::uint32_t offset,
+                               const std::vector<Transcript> &transcripts, std::uint32_t offset,
                                std::uint32_t limit) {
   limit = clamp_limit(limit);
   std::vector<nlohmann::json> words;
   std::uint64_t total = 0;
   const std::uint64_t page_end = static_cast<std::uint64_t>(offset) + limit;
-  for (const auto& transcript : transcripts) {
-    for (const auto& word : transcript.words) {
+  for (const auto &transcript : transcripts) {
+    for (const auto &word : transcript.words) {
       if (total >= offset && total < page_end) {
         words.push_back(tagged(word, transcript.id));
       }
@@ -125,12 +125,12 @@ TranscriptPage transcript_page(std::string_view meeting_id,
 // Each stored word list is checked and counted by the scanner, and only the
 // page's elements are parsed.
 TranscriptPage detail::page_from_rows(std::string_view meeting_id,
-                              const std::vector<db_app::SessionTranscriptRow>& rows,
-                              std::uint32_t offset, std::uint32_t limit) {
+                                      const std::vector<db_app::SessionTranscriptRow> &rows,
+                                      std::uint32_t offset, std::uint32_t limit) {
   std::vector<nlohmann::json> words;
   std::uint64_t total = 0;
   const std::uint64_t page_end = static_cast<std::uint64_t>(offset) + limit;
-  for (const auto& row : rows) {
+  for (const auto &row : rows) {
     const std::uint64_t first = offset > total ? offset - total : 0;
     const std::uint64_t count = page_end > total + first ? page_end - total - first : 0;
     const auto scan = scan_json_array(row.words_json, first, count);
@@ -146,7 +146,7 @@ TranscriptPage detail::page_from_rows(std::string_view meeting_id,
   return finish_page(meeting_id, std::move(words), offset, limit, total);
 }
 
-std::expected<TranscriptPage, Error> get_meeting_transcript(const db_core::Db& db,
+std::expected<TranscriptPage, Error> get_meeting_transcript(const db_core::Db &db,
                                                             GetMeetingTranscriptInput input) {
   auto session = db_app::get_session(db.pool, input.meeting_id).get();
   if (!session) {

@@ -7,7 +7,7 @@
 
 namespace ovrin::agent_access::detail {
 
-std::string_view word_text(const nlohmann::json& word) {
+std::string_view word_text(const nlohmann::json &word) {
   if (!word.is_object()) {
     return {};
   }
@@ -15,12 +15,12 @@ std::string_view word_text(const nlohmann::json& word) {
   if (found == word.end() || !found->is_string()) {
     return {};
   }
-  return text::trim(found->get_ref<const std::string&>());
+  return text::trim(found->get_ref<const std::string &>());
 }
 
-std::string words_text(const std::vector<nlohmann::json>& words) {
+std::string words_text(const std::vector<nlohmann::json> &words) {
   std::string out;
-  for (const auto& word : words) {
+  for (const auto &word : words) {
     const auto piece = word_text(word);
     if (piece.empty()) {
       continue;
@@ -38,7 +38,7 @@ std::vector<nlohmann::json> json_array_elements(std::string_view text) {
   if (!parsed || !parsed->is_array()) {
     return {};
   }
-  auto& array = parsed->get_ref<nlohmann::json::array_t&>();
+  auto &array = parsed->get_ref<nlohmann::json::array_t &>();
   return std::vector<nlohmann::json>(std::make_move_iterator(array.begin()),
                                      std::make_move_iterator(array.end()));
 }

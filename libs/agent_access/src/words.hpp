@@ -11,10 +11,10 @@ namespace ovrin::agent_access::detail {
 
 // The word's "text" string trimmed of Unicode White_Space, when the word is an
 // object whose "text" member is a string; otherwise empty.
-[[nodiscard]] std::string_view word_text(const nlohmann::json& word);
+[[nodiscard]] std::string_view word_text(const nlohmann::json &word);
 
 // The non-blank word texts of `words`, trimmed, joined with single spaces.
-[[nodiscard]] std::string words_text(const std::vector<nlohmann::json>& words);
+[[nodiscard]] std::string words_text(const std::vector<nlohmann::json> &words);
 
 // The elements of `text` read as one JSON array, or no elements when it is not
 // one (not JSON, too deeply nested, or another kind of value).

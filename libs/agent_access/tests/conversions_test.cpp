@@ -30,7 +30,7 @@ db_app::SessionTranscriptRow transcript_row(std::string words, std::string hints
 
 TEST(Conversions, TranscriptWordsAndText) {
   struct Case {
-    const char* name;
+    const char *name;
     std::string words;
     std::string hints;
     std::string json;
@@ -47,18 +47,18 @@ TEST(Conversions, TranscriptWordsAndText) {
        R"({"id":"t1","source":"mic","provider":"prov","model":"mod","language":"en",)"
        R"("started_at_ms":1000,"ended_at_ms":null,"memo":"memo","text":"","words":[],)"
        R"("speaker_hints":[]})"},
-      {"broken hints keep words", R"([{"text":"\u00a0hi\u3000"},{"text":5},{"text":null},1])",
-       "[{", R"({"id":"t1","source":"mic","provider":"prov","model":"mod","language":"en",)"
-             R"("started_at_ms":1000,"ended_at_ms":null,"memo":"memo","text":"hi","words":)"
-             "[{\"text\":\"\u00a0hi\u3000\"},{\"text\":5},{\"text\":null},1],\"speaker_hints\":[]}"},
+      {"broken hints keep words", R"([{"text":"\u00a0hi\u3000"},{"text":5},{"text":null},1])", "[{",
+       R"({"id":"t1","source":"mic","provider":"prov","model":"mod","language":"en",)"
+       R"("started_at_ms":1000,"ended_at_ms":null,"memo":"memo","text":"hi","words":)"
+       "[{\"text\":\"\u00a0hi\u3000\"},{\"text\":5},{\"text\":null},1],\"speaker_hints\":[]}"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(to_json<nlohmann::ordered_json>(Transcript::from(transcript_row(c.words, c.hints)))
-                  .dump(),
-              c.json);
+    EXPECT_EQ(
+        to_json<nlohmann::ordered_json>(Transcript::from(transcript_row(c.words, c.hints))).dump(),
+        c.json);
   }
-  for (const char* broken : {"null", "", "[1,", "[1] [2]", "\"[]\"", "\xEF\xBB\xBF[1]"}) {
+  for (const char *broken : {"null", "", "[1,", "[1] [2]", "\"[]\"", "\xEF\xBB\xBF[1]"}) {
     SCOPED_TRACE(broken);
     const auto t = Transcript::from(transcript_row(broken, broken));
     EXPECT_TRUE(t.words.empty());
@@ -77,7 +77,7 @@ TEST(Conversions, DocumentMarkdown) {
       "{\"type\":\"doc\",\"content\":[{\"type\":\"paragraph\",\"content\":[{\"type\":"
       "\"text\",\"text\":\"\u00a0x\u00a0\"}]}]}";
   struct Case {
-    const char* name;
+    const char *name;
     std::string format;
     std::string body;
     std::string markdown;
@@ -96,24 +96,25 @@ TEST(Conversions, DocumentMarkdown) {
       {"markdown unchanged", "markdown", "  word  ", "  word  "},
       {"empty format", "", " body\n", " body\n"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    db_app::SessionDocumentRow row{"d1", "w",  "m1", "summary", "tpl", "Title", c.format, c.body,
-                                   "hash", "{}", -4,   "cb", "ub",      "c",   "u"};
+    db_app::SessionDocumentRow row{"d1",   "w",  "m1", "summary", "tpl", "Title", c.format, c.body,
+                                   "hash", "{}", -4,   "cb",      "ub",  "c",     "u"};
     EXPECT_EQ(Document::from(row),
               (Document{"d1", "summary", "tpl", "Title", c.markdown, -4, "c", "u"}));
   }
 }
 
 TEST(Conversions, ActionItemAndParticipant) {
-  db_app::SessionActionItemRow item{"a1", "w", "m1", "st", "sid", 4, "h1", "open", "text",
-                                    "{}", "due", std::nullopt, "cb", "ub", "{}", "c", "u"};
+  db_app::SessionActionItemRow item{"a1", "w",    "m1",   "st", "sid", 4,
+                                    "h1", "open", "text", "{}", "due", std::nullopt,
+                                    "cb", "ub",   "{}",   "c",  "u"};
   EXPECT_EQ(ActionItem::from(item), (ActionItem{"a1", "h1", "open", "text", "due", std::nullopt}));
   item.completed_at = "";
   EXPECT_EQ(ActionItem::from(item), (ActionItem{"a1", "h1", "open", "text", "due", ""}));
 
-  db_app::SessionParticipantRow person{"p1",  "w",     "o",     "m1",   "h1",   "Ann", "a@x",
-                                       "host", "src", "CTO", "o1", "Org", "{}", "c", "u"};
+  db_app::SessionParticipantRow person{"p1",  "w",   "o",  "m1",  "h1", "Ann", "a@x", "host",
+                                       "src", "CTO", "o1", "Org", "{}", "c",   "u"};
   EXPECT_EQ(Participant::from(person),
             (Participant{"h1", "Ann", "a@x", "host", "CTO", "o1", "Org"}));
 }

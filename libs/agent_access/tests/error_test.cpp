@@ -7,7 +7,7 @@ namespace {
 
 TEST(AccessError, DisplayTexts) {
   struct Case {
-    const char* name;
+    const char *name;
     Error error;
     std::string message;
   };
@@ -22,7 +22,7 @@ TEST(AccessError, DisplayTexts) {
       {"transcript", Error::load_transcript(db_core::Error::worker_crashed()),
        "load transcript failed: attempted to communicate with a crashed background worker"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.error.message(), c.message);
   }

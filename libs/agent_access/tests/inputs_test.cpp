@@ -74,39 +74,39 @@ TEST(InputSchemas, ExactTexts) {
 }
 
 // Renders a reading result as one comparable line.
-template <typename T> std::string outcome(const std::expected<T, std::string>& read);
+template <typename T> std::string outcome(const std::expected<T, std::string> &read);
 
-std::string opt(const std::optional<std::string>& v) { return v ? "\"" + *v + "\"" : "-"; }
-std::string opt(const std::optional<std::uint32_t>& v) { return v ? std::to_string(*v) : "-"; }
+std::string opt(const std::optional<std::string> &v) { return v ? "\"" + *v + "\"" : "-"; }
+std::string opt(const std::optional<std::uint32_t> &v) { return v ? std::to_string(*v) : "-"; }
 
-template <> std::string outcome(const std::expected<GetMeetingInput, std::string>& read) {
+template <> std::string outcome(const std::expected<GetMeetingInput, std::string> &read) {
   return read ? "ok " + read->meeting_id : "error " + read.error();
 }
-template <> std::string outcome(const std::expected<ListMeetingsInput, std::string>& read) {
+template <> std::string outcome(const std::expected<ListMeetingsInput, std::string> &read) {
   return read ? "ok " + opt(read->query) + " " + opt(read->series_id) + " " + opt(read->limit) +
                     " " + opt(read->offset)
               : "error " + read.error();
 }
-template <> std::string outcome(const std::expected<GetMeetingTranscriptInput, std::string>& read) {
+template <> std::string outcome(const std::expected<GetMeetingTranscriptInput, std::string> &read) {
   return read ? "ok " + read->meeting_id + " offset " + opt(read->offset) + " limit " +
                     opt(read->limit)
               : "error " + read.error();
 }
 template <>
-std::string outcome(const std::expected<GetRecurringMeetingHistoryInput, std::string>& read) {
+std::string outcome(const std::expected<GetRecurringMeetingHistoryInput, std::string> &read) {
   return read ? "ok " + read->meeting_id + " limit " + opt(read->limit) + " offset " +
                     opt(read->offset)
               : "error " + read.error();
 }
 
 struct ReadCase {
-  const char* name;
-  const char* input;
-  const char* expected;
+  const char *name;
+  const char *input;
+  const char *expected;
 };
 
 template <typename T> void check_reads(std::initializer_list<ReadCase> cases) {
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(outcome(T::from_json(json::parse(c.input))), c.expected);
   }
@@ -120,20 +120,24 @@ TEST(InputReading, GetMeetingInput) {
       {"null id", R"({"meeting_id":null})", "error invalid type: null, expected a string"},
       {"negative id", R"({"meeting_id":-7})",
        "error invalid type: integer `-7`, expected a string"},
-      {"bool id", R"({"meeting_id":true})", "error invalid type: boolean `true`, expected a string"},
+      {"bool id", R"({"meeting_id":true})",
+       "error invalid type: boolean `true`, expected a string"},
       {"array id", R"({"meeting_id":[]})", "error invalid type: sequence, expected a string"},
       {"object id", R"({"meeting_id":{}})", "error invalid type: map, expected a string"},
       {"float id", R"({"meeting_id":1e20})",
        "error invalid type: floating point `100000000000000000000.0`, expected a string"},
       {"array form", R"(["m1"])", "ok m1"},
-      {"array too long", R"(["m1", 0])", "error invalid length 2, expected fewer elements in array"},
-      {"empty array", "[]", "error invalid length 0, expected struct GetMeetingInput with 1 element"},
+      {"array too long", R"(["m1", 0])",
+       "error invalid length 2, expected fewer elements in array"},
+      {"empty array", "[]",
+       "error invalid length 0, expected struct GetMeetingInput with 1 element"},
       {"bad element first", R"([1, 0])", "error invalid type: integer `1`, expected a string"},
       {"string", R"("m1")", "error invalid type: string \"m1\", expected struct GetMeetingInput"},
       {"escaped string", R"("a\"b\\c\n\t\u0001\u007f")",
        R"(error invalid type: string "a\"b\\c\n\t\u{1}\u{7f}", expected struct GetMeetingInput)"},
       {"null", "null", "error invalid type: null, expected struct GetMeetingInput"},
-      {"number", "3.5", "error invalid type: floating point `3.5`, expected struct GetMeetingInput"},
+      {"number", "3.5",
+       "error invalid type: floating point `3.5`, expected struct GetMeetingInput"},
   });
 }
 
@@ -167,7 +171,8 @@ TEST(InputReading, ListMeetingsInput) {
        "error invalid length 5, expected fewer elements in array"},
       {"bad element before length", R"([null, null, -1, null, null])",
        "error invalid value: integer `-1`, expected u32"},
-      {"array value", "true", "error invalid type: boolean `true`, expected struct ListMeetingsInput"},
+      {"array value", "true",
+       "error invalid type: boolean `true`, expected struct ListMeetingsInput"},
   });
 }
 

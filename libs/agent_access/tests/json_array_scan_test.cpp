@@ -8,13 +8,11 @@
 namespace ovrin::agent_access {
 namespace {
 
-std::string nested(std::size_t depth) {
-  return std::string(depth, '[') + std::string(depth, ']');
-}
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 // The scan agrees with the full parse: accepted exactly when the parse gives
 // an array, with its size, and each element text parses to that element.
-void expect_agrees(const std::string& text) {
+void expect_agrees(const std::string &text) {
   const auto parsed = parse_json_text(text);
   const bool is_array = parsed && parsed->is_array();
   const auto scan = scan_json_array(text, 0, 1000);
@@ -33,23 +31,82 @@ void expect_agrees(const std::string& text) {
 
 TEST(ScanJsonArray, AgreesWithTheParser) {
   const std::string cases[] = {
-      "[]", " [ ] ", "[1]", "[1,2,3]", "[ {\"a\" : [1, {\"b\":null}]} , \"s\", true, false, null ]",
+      "[]",
+      " [ ] ",
+      "[1]",
+      "[1,2,3]",
+      "[ {\"a\" : [1, {\"b\":null}]} , \"s\", true, false, null ]",
       "[-0, 0.5, -1.25e+3, 1E-2, 12345678901234567890123, 1e308, 1.7976931348623157e308]",
-      "[1e309]", "[1.8e308]", "[-1e400]", "[1e-400]", "[0.0000e999999999]", "[0e999]",
-      "[" + std::string(310, '9') + "]", "[" + std::string(308, '9') + "]",
-      "[0." + std::string(400, '0') + "1e400]", "[10e308]", "[0.1e309]",
-      "[01]", "[1.]", "[.5]", "[-]", "[+1]", "[1e]", "[1e+]", "[--1]", "[1,]", "[,1]", "[1 2]",
-      "[", "]", "", " ", "{}", "null", "\"[1]\"", "[1]x", "[1] ", "[1]\n\t\r ", "[1][2]",
-      "[tru]", "[nul]", "[falsey]", "[True]", "[\"\\u00e9\\ud83d\\ude00\"]", "[\"\\ud83d\"]",
-      "[\"\\ude00\"]", "[\"\\ud83d\\u0041\"]", "[\"\\u12\"]", "[\"\\x\"]", "[\"\\/\\b\\f\\n\\r\\t\"]",
-      "[\"\t\"]", "[\"\x7f\"]", "[\"\xC3\xA9\"]", "[\"\xC0\xAF\"]", "[\"\xED\xA0\x80\"]",
-      "[\"\xF4\x90\x80\x80\"]", "[\"\xF0\x9F\x98\x80\"]", "[\"\xE2\x82\"]", "[\"\xFF\"]",
-      "[\"unterminated]", "[{\"a\"}]", "[{\"a\":}]", "[{1:2}]", "[{\"a\":1,}]", "[{\"a\":1 \"b\":2}]",
-      "\xEF\xBB\xBF[]", std::string("[1]\0", 4), "[\f1]", "[\v]", "[1]\x01", nested(127),
-      nested(128), "[" + std::string(126, '{') + "]",
+      "[1e309]",
+      "[1.8e308]",
+      "[-1e400]",
+      "[1e-400]",
+      "[0.0000e999999999]",
+      "[0e999]",
+      "[" + std::string(310, '9') + "]",
+      "[" + std::string(308, '9') + "]",
+      "[0." + std::string(400, '0') + "1e400]",
+      "[10e308]",
+      "[0.1e309]",
+      "[01]",
+      "[1.]",
+      "[.5]",
+      "[-]",
+      "[+1]",
+      "[1e]",
+      "[1e+]",
+      "[--1]",
+      "[1,]",
+      "[,1]",
+      "[1 2]",
+      "[",
+      "]",
+      "",
+      " ",
+      "{}",
+      "null",
+      "\"[1]\"",
+      "[1]x",
+      "[1] ",
+      "[1]\n\t\r ",
+      "[1][2]",
+      "[tru]",
+      "[nul]",
+      "[falsey]",
+      "[True]",
+      "[\"\\u00e9\\ud83d\\ude00\"]",
+      "[\"\\ud83d\"]",
+      "[\"\\ude00\"]",
+      "[\"\\ud83d\\u0041\"]",
+      "[\"\\u12\"]",
+      "[\"\\x\"]",
+      "[\"\\/\\b\\f\\n\\r\\t\"]",
+      "[\"\t\"]",
+      "[\"\x7f\"]",
+      "[\"\xC3\xA9\"]",
+      "[\"\xC0\xAF\"]",
+      "[\"\xED\xA0\x80\"]",
+      "[\"\xF4\x90\x80\x80\"]",
+      "[\"\xF0\x9F\x98\x80\"]",
+      "[\"\xE2\x82\"]",
+      "[\"\xFF\"]",
+      "[\"unterminated]",
+      "[{\"a\"}]",
+      "[{\"a\":}]",
+      "[{1:2}]",
+      "[{\"a\":1,}]",
+      "[{\"a\":1 \"b\":2}]",
+      "\xEF\xBB\xBF[]",
+      std::string("[1]\0", 4),
+      "[\f1]",
+      "[\v]",
+      "[1]\x01",
+      nested(127),
+      nested(128),
+      "[" + std::string(126, '{') + "]",
       "[" + nested(126) + "," + nested(127) + "]",
   };
-  for (const auto& text : cases) {
+  for (const auto &text : cases) {
     SCOPED_TRACE(text.substr(0, 80));
     expect_agrees(text);
   }

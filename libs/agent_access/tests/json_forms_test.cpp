@@ -206,14 +206,16 @@ TEST(JsonForms, ExportIsFlatWithTranscriptsLast) {
 
 TEST(JsonForms, SmallRecordsBothForms) {
   struct Case {
-    const char* name;
+    const char *name;
     std::string direct;
     std::string generic;
   };
   MeetingListItem item{"m1", "T", true, "k", "s", "c", "u", "st", "en", "se"};
   MeetingPage page{{item}, Pagination{40, 20, 1, std::nullopt, std::nullopt}};
   TranscriptPage transcript_page{
-      "m1", "Hello", {Generic::parse(R"({"transcript_id":"t1","text":"Hello"})"), Generic(3)},
+      "m1",
+      "Hello",
+      {Generic::parse(R"({"transcript_id":"t1","text":"Hello"})"), Generic(3)},
       Pagination{0, 200, 2, 450, 200}};
   const Case cases[] = {
       {"list item", to_json<Direct>(item).dump(), to_json<Generic>(item).dump()},
@@ -256,9 +258,10 @@ TEST(JsonForms, SmallRecordsBothForms) {
 
 TEST(JsonForms, EscapingOfControlCharacters) {
   ActionItem item{"a", "", "", std::string("\x01\x1f\x7f\b\t\n\f\r/\\\"", 11), "", std::nullopt};
-  EXPECT_EQ(to_json<Direct>(item).dump(),
-            "{\"id\":\"a\",\"assignee_human_id\":\"\",\"status\":\"\",\"text\":"
-            "\"\\u0001\\u001f\x7f\\b\\t\\n\\f\\r/\\\\\\\"\",\"due_at\":\"\",\"completed_at\":null}");
+  EXPECT_EQ(
+      to_json<Direct>(item).dump(),
+      "{\"id\":\"a\",\"assignee_human_id\":\"\",\"status\":\"\",\"text\":"
+      "\"\\u0001\\u001f\x7f\\b\\t\\n\\f\\r/\\\\\\\"\",\"due_at\":\"\",\"completed_at\":null}");
 }
 
 } // namespace

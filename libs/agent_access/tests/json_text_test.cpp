@@ -7,13 +7,11 @@
 namespace ovrin::agent_access {
 namespace {
 
-std::string nested(std::size_t depth) {
-  return std::string(depth, '[') + std::string(depth, ']');
-}
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(ParseJsonText, AcceptsOneDocumentWithWhitespace) {
   struct Case {
-    const char* name;
+    const char *name;
     std::string text;
     std::string dumped;
   };
@@ -25,7 +23,7 @@ TEST(ParseJsonText, AcceptsOneDocumentWithWhitespace) {
       {"unsigned beyond int64", "18446744073709551615", "18446744073709551615"},
       {"127 levels", nested(127), nested(127)},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const auto parsed = parse_json_text(c.text);
     ASSERT_TRUE(parsed.has_value()) << parsed.error();
@@ -35,7 +33,7 @@ TEST(ParseJsonText, AcceptsOneDocumentWithWhitespace) {
 
 TEST(ParseJsonText, RejectsWithMessage) {
   struct Case {
-    const char* name;
+    const char *name;
     std::string text;
     std::string error;
   };
@@ -59,7 +57,7 @@ TEST(ParseJsonText, RejectsWithMessage) {
        "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error while "
        "parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xFF'"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const auto parsed = parse_json_text(c.text);
     ASSERT_FALSE(parsed.has_value());

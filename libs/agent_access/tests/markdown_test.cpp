@@ -40,62 +40,67 @@ ActionItem item(std::string status, std::string text) {
 
 TEST(MeetingMarkdown, Renderings) {
   struct Case {
-    const char* name;
-    std::function<void(Meeting&)> change;
+    const char *name;
+    std::function<void(Meeting &)> change;
     std::string markdown;
   };
   const Case cases[] = {
-      {"bare meeting, trimmed title", [](Meeting& m) { m.title = "  Weekly sync  "; },
+      {"bare meeting, trimmed title", [](Meeting &m) { m.title = "  Weekly sync  "; },
        "# Weekly sync\n\n- ID: `m1`\n- Date: 2024-01-02"},
-      {"blank title", [](Meeting& m) { m.title = " \u3000 "; },
+      {"blank title", [](Meeting &m) { m.title = " \u3000 "; },
        "# Untitled meeting\n\n- ID: `m1`\n- Date: 2024-01-02"},
-      {"date from created_at", [](Meeting& m) { m.started_at = ""; },
+      {"date from created_at", [](Meeting &m) { m.started_at = ""; },
        "# Weekly sync\n\n- ID: `m1`\n- Date: 2024-01-01"},
-      {"spaces in started_at kept", [](Meeting& m) { m.started_at = "  "; },
+      {"spaces in started_at kept", [](Meeting &m) { m.started_at = "  "; },
        "# Weekly sync\n\n- ID: `m1`\n- Date:"},
       {"no dates at end",
-       [](Meeting& m) {
+       [](Meeting &m) {
          m.started_at = "";
          m.created_at = "";
        },
        "# Weekly sync\n\n- ID: `m1`\n- Date:"},
       {"no dates before series",
-       [](Meeting& m) {
+       [](Meeting &m) {
          m.started_at = "";
          m.created_at = "";
          m.series_id = " ";
        },
        "# Weekly sync\n\n- ID: `m1`\n- Date: \n- Series: ` `"},
       {"participants",
-       [](Meeting& m) {
+       [](Meeting &m) {
          m.participants = {person("Ann"), person("  "), person(" Bob ")};
        },
        "# Weekly sync\n\n- ID: `m1`\n- Date: 2024-01-02\n- Participants: Ann, Bob"},
-      {"only blank participants", [](Meeting& m) { m.participants = {person(""), person("\t")}; },
+      {"only blank participants",
+       [](Meeting &m) {
+         m.participants = {person(""), person("\t")};
+       },
        "# Weekly sync\n\n- ID: `m1`\n- Date: 2024-01-02"},
-      {"blank note", [](Meeting& m) { m.note = doc("", " \n "); },
+      {"blank note", [](Meeting &m) { m.note = doc("", " \n "); },
        "# Weekly sync\n\n- ID: `m1`\n- Date: 2024-01-02"},
-      {"note trimmed", [](Meeting& m) { m.note = doc("ignored", " word "); },
+      {"note trimmed", [](Meeting &m) { m.note = doc("ignored", " word "); },
        "# Weekly sync\n\n- ID: `m1`\n- Date: 2024-01-02\n\n## Notes\n\nword"},
       {"summaries",
-       [](Meeting& m) {
+       [](Meeting &m) {
          m.summaries = {doc("", "one"), doc(" Recap ", "two\n"), doc("Recap", " "),
                         doc("Recap", "three")};
        },
        "# Weekly sync\n\n- ID: `m1`\n- Date: 2024-01-02\n\n## Summary\n\none\n\n## Recap\n\ntwo"
        "\n\n## Recap\n\nthree"},
       {"action items",
-       [](Meeting& m) {
+       [](Meeting &m) {
          m.action_items = {item("done", "a "), item("completed", "b"), item("Completed", "c"),
                            item("open", "d  ")};
        },
        "# Weekly sync\n\n- ID: `m1`\n- Date: 2024-01-02\n\n## Action items\n\n- [x] a \n- [x] b\n"
        "- [ ] c\n- [ ] d"},
       {"empty action texts",
-       [](Meeting& m) { m.action_items = {item("", ""), item("done", "")}; },
+       [](Meeting &m) {
+         m.action_items = {item("", ""), item("done", "")};
+       },
        "# Weekly sync\n\n- ID: `m1`\n- Date: 2024-01-02\n\n## Action items\n\n- [ ] \n- [x]"},
       {"all sections in order",
-       [](Meeting& m) {
+       [](Meeting &m) {
          m.series_id = "s1";
          m.participants = {person("Ann")};
          m.note = doc("", "n");
@@ -105,14 +110,14 @@ TEST(MeetingMarkdown, Renderings) {
        "# Weekly sync\n\n- ID: `m1`\n- Date: 2024-01-02\n- Series: `s1`\n- Participants: Ann\n\n"
        "## Notes\n\nn\n\n## S\n\ns\n\n## Action items\n\n- [ ] t"},
       {"nothing escaped",
-       [](Meeting& m) {
+       [](Meeting &m) {
          m.title = "#1\nline";
          m.id = "a`b";
          m.participants = {person("A\nB")};
        },
        "# #1\nline\n\n- ID: `a`b`\n- Date: 2024-01-02\n- Participants: A\nB"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     auto m = base();
     c.change(m);

@@ -14,37 +14,47 @@ namespace {
 
 using test::Columns;
 
-db_core::Db open(const test::FixtureDb& fixture) {
+db_core::Db open(const test::FixtureDb &fixture) {
   auto db = db_core::Db::connect_local_read_only(fixture.path());
   EXPECT_TRUE(db.has_value()) << db.error().message();
   return std::move(*db);
 }
 
-template <typename T> std::string error_of(const std::expected<T, Error>& result) {
+template <typename T> std::string error_of(const std::expected<T, Error> &result) {
   return result ? "no error" : result.error().message();
 }
 
-void fill_meeting(test::FixtureDb& f) {
-  f.meeting("m1", Columns{{"title", " Planning "}, {"series_id", "s1"}, {"timezone", nullptr},
-                          {"folder_path", "/secret"}, {"slug", "never-shown"}});
+void fill_meeting(test::FixtureDb &f) {
+  f.meeting("m1", Columns{{"title", " Planning "},
+                          {"series_id", "s1"},
+                          {"timezone", nullptr},
+                          {"folder_path", "/secret"},
+                          {"slug", "never-shown"}});
   f.document("n-old", "m1", Columns{{"created_at", "2023-01-01"}, {"body", "old note"}});
   f.document("m1", "m1", Columns{{"body", "the note"}, {"sort_order", 9}});
-  f.document("d2", "m1", Columns{{"kind", "summary"}, {"title", "Second"}, {"sort_order", 2},
-                                 {"body", "two  "}, {"template_id", "tpl"}});
-  f.document("d1", "m1", Columns{{"kind", "summary"}, {"title", ""}, {"sort_order", -1},
-                                 {"body", "one"}});
+  f.document("d2", "m1",
+             Columns{{"kind", "summary"},
+                     {"title", "Second"},
+                     {"sort_order", 2},
+                     {"body", "two  "},
+                     {"template_id", "tpl"}});
+  f.document("d1", "m1",
+             Columns{{"kind", "summary"}, {"title", ""}, {"sort_order", -1}, {"body", "one"}});
   f.document("d3", "m1", Columns{{"kind", "Summary"}, {"sort_order", 0}});
   f.document("d4", "m1", Columns{{"kind", " summary"}, {"sort_order", 0}});
   f.document("d5", "m1", Columns{{"kind", "summary"}, {"deleted_at", "2024"}});
-  f.human("h1", Columns{{"name", "Ann Lee"}, {"email", "ann@x"}, {"job_title", "CTO"},
+  f.human("h1", Columns{{"name", "Ann Lee"},
+                        {"email", "ann@x"},
+                        {"job_title", "CTO"},
                         {"organization_id", "o1"}});
   f.organization("o1", Columns{{"name", "Acme"}});
   f.participant("p1", "m1", Columns{{"human_id", "h1"}, {"role", "host"}});
   f.participant("p2", "m1", Columns{{"display_name", "Guest"}, {"created_at", "2024-01-02"}});
-  f.action_item("a2", "m1", Columns{{"source_order", 2}, {"status", "done"},
-                                    {"completed_at", "2024-01-05"}});
-  f.action_item("a1", "m1", Columns{{"source_order", 1}, {"assignee_human_id", "h1"},
-                                    {"due_at", "2024-02-01"}});
+  f.action_item("a2", "m1",
+                Columns{{"source_order", 2}, {"status", "done"}, {"completed_at", "2024-01-05"}});
+  f.action_item(
+      "a1", "m1",
+      Columns{{"source_order", 1}, {"assignee_human_id", "h1"}, {"due_at", "2024-02-01"}});
 }
 
 TEST(GetMeeting, AssemblesTheWholeMeeting) {
@@ -178,7 +188,7 @@ TEST(GetMeeting, MissingMeetingsAndFailures) {
   EXPECT_TRUE(bare->participants.empty());
   EXPECT_TRUE(bare->action_items.empty());
 
-  for (const char* id : {"nope", "gone", "", " bare"}) {
+  for (const char *id : {"nope", "gone", "", " bare"}) {
     SCOPED_TRACE(id);
     EXPECT_EQ(error_of(get_meeting(db, GetMeetingInput{id})),
               fmt::format("meeting '{}' not found", id));
@@ -189,7 +199,7 @@ TEST(GetMeeting, MissingMeetingsAndFailures) {
   EXPECT_TRUE(transcripts->empty());
 
   fixture.drop_table("action_items");
-  for (const char* id : {"bare", "nope"}) {
+  for (const char *id : {"bare", "nope"}) {
     SCOPED_TRACE(id);
     EXPECT_EQ(error_of(get_meeting(db, GetMeetingInput{id})),
               "load meeting failed: error returned from database: (code: 1) no such table: "
@@ -205,10 +215,14 @@ TEST(GetMeetingExport, MeetingWithTranscripts) {
   test::FixtureDb fixture(dir.file("app.db"));
   fixture.meeting("m1");
   fixture.meeting("m2");
-  fixture.transcript("t2", "m1", Columns{{"started_at_ms", 5}, {"ended_at_ms", nullptr},
-                                         {"words_json", R"([{"text":"b","z":0,"a":1}])"}});
-  fixture.transcript("t1", "m1", Columns{{"started_at_ms", 1}, {"words_json", R"([{"text":"a"}])"},
-                                         {"speaker_hints_json", R"([{"speaker":"S"}])"}});
+  fixture.transcript("t2", "m1",
+                     Columns{{"started_at_ms", 5},
+                             {"ended_at_ms", nullptr},
+                             {"words_json", R"([{"text":"b","z":0,"a":1}])"}});
+  fixture.transcript("t1", "m1",
+                     Columns{{"started_at_ms", 1},
+                             {"words_json", R"([{"text":"a"}])"},
+                             {"speaker_hints_json", R"([{"speaker":"S"}])"}});
   fixture.transcript("t3", "m1", Columns{{"deleted_at", "x"}});
   const auto db = open(fixture);
 

@@ -21,13 +21,13 @@ Transcript transcript(std::string id, std::string words_json) {
   return Transcript::from(std::move(row));
 }
 
-std::string page_json(const TranscriptPage& page) {
+std::string page_json(const TranscriptPage &page) {
   return to_json<nlohmann::ordered_json>(page).dump();
 }
 
 TEST(TranscriptPage, TextParagraphsAndTags) {
   struct Case {
-    const char* name;
+    const char *name;
     std::vector<Transcript> transcripts;
     std::string json;
   };
@@ -57,11 +57,12 @@ TEST(TranscriptPage, TextParagraphsAndTags) {
        R"({"meeting_id":"m","text":"\n\nb","words":[{"text":5,"transcript_id":"A"},{"text":"b",)"
        R"("transcript_id":"B"},{"transcript_id":"C"}],"pagination":{"offset":0,"limit":200,)"
        R"("returned":3,"total":3,"next_offset":null}})"},
-      {"no transcripts", {},
+      {"no transcripts",
+       {},
        R"({"meeting_id":"m","text":"","words":[],"pagination":{"offset":0,"limit":200,)"
        R"("returned":0,"total":0,"next_offset":null}})"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(page_json(transcript_page("m", c.transcripts, 0, 200)), c.json);
   }
@@ -100,10 +101,14 @@ TEST(TranscriptPage, PagingOverFourHundredFiftyWords) {
     std::uint32_t effective_limit;
   };
   const Case cases[] = {
-      {0, 200, 200, 200U, 200},  {400, 200, 50, std::nullopt, 200},
-      {450, 200, 0, std::nullopt, 200}, {4294967295U, 500, 0, std::nullopt, 500},
-      {0, 0, 1, 1U, 1},          {0, 501, 450, std::nullopt, 500},
-      {10, 4294967295U, 440, std::nullopt, 500}, {449, 1, 1, std::nullopt, 1},
+      {0, 200, 200, 200U, 200},
+      {400, 200, 50, std::nullopt, 200},
+      {450, 200, 0, std::nullopt, 200},
+      {4294967295U, 500, 0, std::nullopt, 500},
+      {0, 0, 1, 1U, 1},
+      {0, 501, 450, std::nullopt, 500},
+      {10, 4294967295U, 440, std::nullopt, 500},
+      {449, 1, 1, std::nullopt, 1},
   };
   for (const auto split : {std::initializer_list<int>{300, 150}, {100, 0, 200, 150}, {1, 448, 1}}) {
     const auto lists = words_450(split);
@@ -116,7 +121,7 @@ TEST(TranscriptPage, PagingOverFourHundredFiftyWords) {
       rows.push_back(row);
       transcripts.push_back(Transcript::from(row));
     }
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
       SCOPED_TRACE(fmt::format("split of {} offset {} limit {}", lists.size(), c.offset, c.limit));
       const auto page = transcript_page("m", transcripts, c.offset, c.limit);
       EXPECT_EQ(page.pagination,
@@ -148,7 +153,7 @@ TEST(TranscriptPage, StoredRowsGiveTheSamePage) {
   std::vector<Transcript> transcripts;
   std::vector<db_app::SessionTranscriptRow> rows;
   int n = 0;
-  for (const auto& list : lists) {
+  for (const auto &list : lists) {
     db_app::SessionTranscriptRow row;
     row.id = fmt::format("t{}", n++);
     row.words_json = list;

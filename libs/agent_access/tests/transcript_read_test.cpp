@@ -31,7 +31,7 @@ std::string words(int from, int n) {
   return list + "]";
 }
 
-std::string pagination(const std::expected<TranscriptPage, Error>& page) {
+std::string pagination(const std::expected<TranscriptPage, Error> &page) {
   return page ? to_json<nlohmann::ordered_json>(page->pagination).dump()
               : "error " + page.error().message();
 }
@@ -53,33 +53,40 @@ TEST(GetMeetingTranscript, PagesOverStoredTranscripts) {
   ASSERT_TRUE(db.has_value());
 
   struct Case {
-    const char* name;
+    const char *name;
     GetMeetingTranscriptInput input;
     std::string pagination;
   };
   const Case cases[] = {
-      {"m2 first page", {"m2", std::nullopt, std::nullopt},
+      {"m2 first page",
+       {"m2", std::nullopt, std::nullopt},
        R"({"offset":0,"limit":200,"returned":200,"total":450,"next_offset":200})"},
-      {"m2 offset 400", {"m2", 400U, std::nullopt},
+      {"m2 offset 400",
+       {"m2", 400U, std::nullopt},
        R"({"offset":400,"limit":200,"returned":50,"total":450,"next_offset":null})"},
-      {"m2 offset 450", {"m2", 450U, 500U},
+      {"m2 offset 450",
+       {"m2", 450U, 500U},
        R"({"offset":450,"limit":500,"returned":0,"total":450,"next_offset":null})"},
-      {"m3 first page", {"m3", 0U, 0U},
+      {"m3 first page",
+       {"m3", 0U, 0U},
        R"({"offset":0,"limit":1,"returned":1,"total":450,"next_offset":1})"},
-      {"m3 offset 400", {"m3", 400U, 1000U},
+      {"m3 offset 400",
+       {"m3", 400U, 1000U},
        R"({"offset":400,"limit":500,"returned":50,"total":450,"next_offset":null})"},
-      {"m3 offset 450", {"m3", 450U, std::nullopt},
+      {"m3 offset 450",
+       {"m3", 450U, std::nullopt},
        R"({"offset":450,"limit":200,"returned":0,"total":450,"next_offset":null})"},
-      {"orphan transcripts", {"none", std::nullopt, std::nullopt},
+      {"orphan transcripts",
+       {"none", std::nullopt, std::nullopt},
        "error meeting 'none' not found"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(pagination(get_meeting_transcript(*db, c.input)), c.pagination);
   }
 
   // Across the transcript boundary of m2 and of m3 (words 295..304).
-  for (const char* id : {"m2", "m3"}) {
+  for (const char *id : {"m2", "m3"}) {
     SCOPED_TRACE(id);
     const auto page = get_meeting_transcript(*db, GetMeetingTranscriptInput{id, 295U, 10U});
     ASSERT_TRUE(page.has_value());

@@ -1,5 +1,8 @@
 #include "mcp/server.hpp"
 
+#include "mcp/resources.hpp"
+#include "mcp/tools.hpp"
+
 namespace ovrin::mcp {
 
 namespace {
@@ -38,6 +41,15 @@ Reply OvrinMcpServer::handle(const ClientRequest& request, std::stop_token /*sto
       Overloaded{
           [](const request::Initialize&) -> Reply { return server_description(); },
           [](const request::Ping&) -> Reply { return Json::object(); },
+          [](const request::ListTools&) -> Reply { return list_tools(); },
+          [this](const request::CallTool& call) -> Reply { return call_tool(*this, call); },
+          [](const request::ListResourceTemplates&) -> Reply { return list_resource_templates(); },
+          [this](const request::ListResources& list) -> Reply {
+            return list_resources(*this, list.cursor);
+          },
+          [this](const request::ReadResource& read) -> Reply {
+            return read_resource(*this, read.uri);
+          },
           [](const request::ListPrompts&) -> Reply {
             return Json{{"prompts", Json::array()}};
           },

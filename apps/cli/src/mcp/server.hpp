@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mcp/session.hpp"
+#include "ovrin/agent_access/inputs.hpp"
 #include "ovrin/db_core/db.hpp"
 
 #include <memory>
@@ -24,6 +25,14 @@ public:
   // Dispatches one request to its handler; methods the server does not
   // implement, and requests whose params do not fit, get -32601.
   [[nodiscard]] Reply handle(const ClientRequest& request, std::stop_token stop) const override;
+
+  // The tool handlers: the access operation on the server's database, titles
+  // blanked where the tool says so, the record as a structured tool result.
+  [[nodiscard]] Reply list_meetings(agent_access::ListMeetingsInput input) const;
+  [[nodiscard]] Reply get_meeting(agent_access::GetMeetingInput input) const;
+  [[nodiscard]] Reply get_meeting_transcript(agent_access::GetMeetingTranscriptInput input) const;
+  [[nodiscard]] Reply
+  get_recurring_meeting_history(agent_access::GetRecurringMeetingHistoryInput input) const;
 
   [[nodiscard]] const db_core::Db& db() const noexcept { return *m_db; }
 

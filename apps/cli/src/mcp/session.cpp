@@ -154,12 +154,12 @@ void serve_loop(LineReader& reader, const std::shared_ptr<OutputQueue>& out,
 
 } // namespace
 
-std::string response_line(const RequestId& id, const Reply& reply) {
+std::string response_line(const RequestId& id, Reply reply) {
   nlohmann::ordered_json message;
   message["jsonrpc"] = "2.0";
   message["id"] = nlohmann::ordered_json(id);
   if (reply) {
-    message["result"] = *reply;
+    message["result"] = std::move(*reply);
   } else {
     message["error"] = {{"code", reply.error().code}, {"message", reply.error().message}};
   }

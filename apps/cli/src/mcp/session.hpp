@@ -43,7 +43,7 @@ struct SessionOptions {
 };
 
 // The compact response line for `id` with the reply's result or error.
-[[nodiscard]] std::string response_line(const RequestId& id, const Reply& reply);
+[[nodiscard]] std::string response_line(const RequestId& id, Reply reply);
 
 // Runs the handshake on the calling thread (answering ping before initialize),
 // then the service loop on a thread of its own, and waits for it. Returns once

@@ -32,9 +32,13 @@ public:
   explicit Error(NotFound value) : m_value(std::move(value)) {}
   explicit Error(Database value) : m_value(std::move(value)) {}
 
-  [[nodiscard]] const std::variant<NotFound, Database>& value() const noexcept { return m_value; }
-  [[nodiscard]] const NotFound* not_found() const noexcept { return std::get_if<NotFound>(&m_value); }
-  [[nodiscard]] const Database* database() const noexcept { return std::get_if<Database>(&m_value); }
+  [[nodiscard]] const std::variant<NotFound, Database> &value() const noexcept { return m_value; }
+  [[nodiscard]] const NotFound *not_found() const noexcept {
+    return std::get_if<NotFound>(&m_value);
+  }
+  [[nodiscard]] const Database *database() const noexcept {
+    return std::get_if<Database>(&m_value);
+  }
 
   // The display text.
   [[nodiscard]] std::string message() const;

@@ -24,9 +24,9 @@ struct GetMeetingInput {
 
   [[nodiscard]] static nlohmann::json json_schema();
   [[nodiscard]] static std::expected<GetMeetingInput, std::string>
-  from_json(const nlohmann::json& value);
+  from_json(const nlohmann::json &value);
 
-  bool operator==(const GetMeetingInput&) const = default;
+  bool operator==(const GetMeetingInput &) const = default;
 };
 
 // The request of list_meetings.
@@ -38,9 +38,9 @@ struct ListMeetingsInput {
 
   [[nodiscard]] static nlohmann::json json_schema();
   [[nodiscard]] static std::expected<ListMeetingsInput, std::string>
-  from_json(const nlohmann::json& value);
+  from_json(const nlohmann::json &value);
 
-  bool operator==(const ListMeetingsInput&) const = default;
+  bool operator==(const ListMeetingsInput &) const = default;
 };
 
 // The request of get_meeting_transcript; note `offset` comes before `limit`.
@@ -51,9 +51,9 @@ struct GetMeetingTranscriptInput {
 
   [[nodiscard]] static nlohmann::json json_schema();
   [[nodiscard]] static std::expected<GetMeetingTranscriptInput, std::string>
-  from_json(const nlohmann::json& value);
+  from_json(const nlohmann::json &value);
 
-  bool operator==(const GetMeetingTranscriptInput&) const = default;
+  bool operator==(const GetMeetingTranscriptInput &) const = default;
 };
 
 // The request of get_recurring_meeting_history.
@@ -64,9 +64,9 @@ struct GetRecurringMeetingHistoryInput {
 
   [[nodiscard]] static nlohmann::json json_schema();
   [[nodiscard]] static std::expected<GetRecurringMeetingHistoryInput, std::string>
-  from_json(const nlohmann::json& value);
+  from_json(const nlohmann::json &value);
 
-  bool operator==(const GetRecurringMeetingHistoryInput&) const = default;
+  bool operator==(const GetRecurringMeetingHistoryInput &) const = default;
 };
 
 } // namespace ovrin::agent_access

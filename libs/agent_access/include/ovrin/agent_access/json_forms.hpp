@@ -13,15 +13,15 @@
 
 namespace ovrin::agent_access {
 
-template <typename Json> [[nodiscard]] Json to_json(const Document& document);
-template <typename Json> [[nodiscard]] Json to_json(const ActionItem& item);
-template <typename Json> [[nodiscard]] Json to_json(const Participant& participant);
-template <typename Json> [[nodiscard]] Json to_json(const Transcript& transcript);
-template <typename Json> [[nodiscard]] Json to_json(const Pagination& pagination);
-template <typename Json> [[nodiscard]] Json to_json(const Meeting& meeting);
-template <typename Json> [[nodiscard]] Json to_json(const MeetingListItem& item);
-template <typename Json> [[nodiscard]] Json to_json(const MeetingPage& page);
-template <typename Json> [[nodiscard]] Json to_json(const MeetingExport& meeting_export);
-template <typename Json> [[nodiscard]] Json to_json(const TranscriptPage& page);
+template <typename Json> [[nodiscard]] Json to_json(const Document &document);
+template <typename Json> [[nodiscard]] Json to_json(const ActionItem &item);
+template <typename Json> [[nodiscard]] Json to_json(const Participant &participant);
+template <typename Json> [[nodiscard]] Json to_json(const Transcript &transcript);
+template <typename Json> [[nodiscard]] Json to_json(const Pagination &pagination);
+template <typename Json> [[nodiscard]] Json to_json(const Meeting &meeting);
+template <typename Json> [[nodiscard]] Json to_json(const MeetingListItem &item);
+template <typename Json> [[nodiscard]] Json to_json(const MeetingPage &page);
+template <typename Json> [[nodiscard]] Json to_json(const MeetingExport &meeting_export);
+template <typename Json> [[nodiscard]] Json to_json(const TranscriptPage &page);
 
 } // namespace ovrin::agent_access

@@ -24,7 +24,7 @@ inline constexpr std::uint32_t k_max_meeting_limit = 200;
 // the series id (untrimmed; also "" filters) are passed on as received.
 // `next_offset` is offset + returned, saturating at 4294967295, when a further
 // meeting exists. Fails with "list meetings" when the query fails.
-[[nodiscard]] std::expected<MeetingPage, Error> list_meetings(const db_core::Db& db,
+[[nodiscard]] std::expected<MeetingPage, Error> list_meetings(const db_core::Db &db,
                                                               ListMeetingsInput input);
 
 // The page of meetings in the series of `meeting_id` (the meeting itself
@@ -33,6 +33,6 @@ inline constexpr std::uint32_t k_max_meeting_limit = 200;
 // with `total` 0 and no list query. Fails with "load meeting" when the meeting
 // read fails and with "list meetings" when the list query fails.
 [[nodiscard]] std::expected<MeetingPage, Error>
-get_recurring_meeting_history(const db_core::Db& db, GetRecurringMeetingHistoryInput input);
+get_recurring_meeting_history(const db_core::Db &db, GetRecurringMeetingHistoryInput input);
 
 } // namespace ovrin::agent_access

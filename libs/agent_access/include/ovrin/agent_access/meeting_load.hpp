@@ -22,18 +22,19 @@ namespace ovrin::agent_access {
 // failure observed ends the wait with "load meeting" and abandons the other
 // reads; not found ("meeting '<id>'") is reported only after all five
 // succeeded. Summaries are the documents of kind exactly "summary".
-[[nodiscard]] std::expected<Meeting, Error> get_meeting(const db_core::Db& db,
-                                                        const GetMeetingInput& input);
+[[nodiscard]] std::expected<Meeting, Error> get_meeting(const db_core::Db &db,
+                                                        const GetMeetingInput &input);
 
 // Every live transcript of the live meeting, in stored order; an id of no live
 // meeting gives an empty list. Fails with "load transcript".
 [[nodiscard]] std::expected<std::vector<Transcript>, Error>
-load_transcripts(const db_core::Db& db, std::string_view meeting_id);
+load_transcripts(const db_core::Db &db, std::string_view meeting_id);
 
 // The meeting and its transcripts, both loads running at once; the errors are
-// those of get_meeting and load_transcripts, and a failing load abandons the
-// other.
-[[nodiscard]] std::expected<MeetingExport, Error> get_meeting_export(const db_core::Db& db,
-                                                                    std::string meeting_id);
+// those of get_meeting and load_transcripts. A failing meeting load (or a
+// missing meeting) ends the export at once and abandons the transcript read;
+// a failing transcript read is reported once the meeting load has ended.
+[[nodiscard]] std::expected<MeetingExport, Error> get_meeting_export(const db_core::Db &db,
+                                                                     std::string meeting_id);
 
 } // namespace ovrin::agent_access

@@ -39,7 +39,7 @@ struct Document {
   // another format, is kept unchanged. Never fails.
   [[nodiscard]] static Document from(db_app::SessionDocumentRow row);
 
-  bool operator==(const Document&) const = default;
+  bool operator==(const Document &) const = default;
 };
 
 // An action item; `completed_at` is absent while the item is not completed.
@@ -54,7 +54,7 @@ struct ActionItem {
   // Moves the row's fields over unchanged.
   [[nodiscard]] static ActionItem from(db_app::SessionActionItemRow row);
 
-  bool operator==(const ActionItem&) const = default;
+  bool operator==(const ActionItem &) const = default;
 };
 
 // A participant of a meeting, identified by the person's id.
@@ -70,7 +70,7 @@ struct Participant {
   // Moves the row's fields over unchanged; the row's own id is dropped.
   [[nodiscard]] static Participant from(db_app::SessionParticipantRow row);
 
-  bool operator==(const Participant&) const = default;
+  bool operator==(const Participant &) const = default;
 };
 
 // One transcript: its stored word list and speaker hints as generic JSON
@@ -94,7 +94,7 @@ struct Transcript {
   // objects with single spaces. Never fails.
   [[nodiscard]] static Transcript from(db_app::SessionTranscriptRow row);
 
-  bool operator==(const Transcript&) const = default;
+  bool operator==(const Transcript &) const = default;
 };
 
 // Where a page stands in its whole list. `total` is absent for meeting lists;
@@ -106,7 +106,7 @@ struct Pagination {
   std::optional<std::uint64_t> total;
   std::optional<std::uint32_t> next_offset;
 
-  bool operator==(const Pagination&) const = default;
+  bool operator==(const Pagination &) const = default;
 };
 
 // One meeting with its note, summaries, participants and action items.
@@ -136,7 +136,7 @@ struct Meeting {
   // (`title_is_default` stays true); otherwise unchanged.
   [[nodiscard]] static Meeting without_automatic_title(Meeting meeting);
 
-  bool operator==(const Meeting&) const = default;
+  bool operator==(const Meeting &) const = default;
 };
 
 // One entry of a meeting list.
@@ -155,7 +155,7 @@ struct MeetingListItem {
   // The item with its title blanked when the application generated it.
   [[nodiscard]] static MeetingListItem without_automatic_title(MeetingListItem item);
 
-  bool operator==(const MeetingListItem&) const = default;
+  bool operator==(const MeetingListItem &) const = default;
 };
 
 // One page of a meeting list.
@@ -163,7 +163,7 @@ struct MeetingPage {
   std::vector<MeetingListItem> meetings;
   Pagination pagination;
 
-  bool operator==(const MeetingPage&) const = default;
+  bool operator==(const MeetingPage &) const = default;
 };
 
 // A meeting with all its transcripts; in JSON the meeting's fields stand at
@@ -176,7 +176,7 @@ struct MeetingExport {
   // by a "## Transcript" section of those texts.
   [[nodiscard]] std::string to_markdown() const;
 
-  bool operator==(const MeetingExport&) const = default;
+  bool operator==(const MeetingExport &) const = default;
 };
 
 // One page of a meeting's words across all its transcripts; each word object
@@ -187,7 +187,7 @@ struct TranscriptPage {
   std::vector<nlohmann::json> words;
   Pagination pagination;
 
-  bool operator==(const TranscriptPage&) const = default;
+  bool operator==(const TranscriptPage &) const = default;
 };
 
 } // namespace ovrin::agent_access

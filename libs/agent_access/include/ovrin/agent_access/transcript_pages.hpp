@@ -28,12 +28,12 @@ inline constexpr std::uint32_t k_max_word_limit = 500;
 // but only the page's words are built as values. Blocking; safe to call from
 // any number of threads at once.
 [[nodiscard]] std::expected<TranscriptPage, Error>
-get_meeting_transcript(const db_core::Db& db, GetMeetingTranscriptInput input);
+get_meeting_transcript(const db_core::Db &db, GetMeetingTranscriptInput input);
 
 // The page of the given transcripts' words from `offset`, at most `limit`
 // (clamped to 1..500) words. Pure; cannot fail; the transcripts are not changed.
 [[nodiscard]] TranscriptPage transcript_page(std::string_view meeting_id,
-                                             const std::vector<Transcript>& transcripts,
+                                             const std::vector<Transcript> &transcripts,
                                              std::uint32_t offset, std::uint32_t limit);
 
 } // namespace ovrin::agent_access
