@@ -107,6 +107,11 @@ TEST_F(Tools, CallsAndTheirErrors) {
        tool_reply(1, R"({"meetings":[)" + first_item +
                          R"(],"pagination":{"limit":1,"next_offset":1,"offset":0,"returned":1,)"
                          R"("total":null}})")},
+      {"limit 0 is raised to 1",
+       call(12, "list_meetings", {{"limit", 0}, {"query", nullptr}}),
+       tool_reply(12, R"({"meetings":[)" + first_item +
+                          R"(],"pagination":{"limit":1,"next_offset":1,"offset":0,"returned":1,)"
+                          R"("total":null}})")},
       {"history of a meeting without a series is empty",
        call(2, "get_recurring_meeting_history", {{"meeting_id", "solo"}}),
        tool_reply(2, R"({"meetings":[],"pagination":{"limit":20,"next_offset":null,"offset":0,)"
