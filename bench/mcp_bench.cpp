@@ -32,7 +32,7 @@ constexpr int k_meetings = 100000;
 constexpr int k_requests = 2000;
 
 std::string bench_db_path() {
-  const char* path = std::getenv("OVRIN_BENCH_DB");
+  const char *path = std::getenv("OVRIN_BENCH_DB");
   return path != nullptr ? path : "mcp-bench-100k.db";
 }
 
@@ -72,7 +72,7 @@ std::shared_ptr<ovrin::db_core::Db> open_bench_db() {
   if (!std::filesystem::exists(path)) {
     const auto tmp = path + ".tmp";
     std::filesystem::remove(tmp);
-    FILE* shell = ::popen(fmt::format("sqlite3 '{}'", tmp).c_str(), "w");
+    FILE *shell = ::popen(fmt::format("sqlite3 '{}'", tmp).c_str(), "w");
     const auto sql = generator_sql();
     std::fwrite(sql.data(), 1, sql.size(), shell);
     if (::pclose(shell) != 0) {
@@ -89,7 +89,7 @@ std::shared_ptr<ovrin::db_core::Db> open_bench_db() {
   return std::make_shared<ovrin::db_core::Db>(std::move(*db));
 }
 
-std::string meeting_id(std::mt19937& rng) {
+std::string meeting_id(std::mt19937 &rng) {
   return fmt::format("m{:06}", std::uniform_int_distribution<int>(1, k_meetings)(rng));
 }
 
@@ -124,7 +124,7 @@ public:
     m_thread.join();
     ::close(m_out);
   }
-  void send(const std::string& line) {
+  void send(const std::string &line) {
     const std::string bytes = line + "\n";
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -136,7 +136,7 @@ public:
     }
   }
   void ping(int id) { send(fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"ping"}})", id)); }
-  void call(int id, const std::string& meeting) {
+  void call(int id, const std::string &meeting) {
     send(fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":)"
                      R"("get_meeting","arguments":{{"meeting_id":"{}"}}}}}})",
                      id, meeting));
@@ -158,7 +158,7 @@ private:
   std::optional<ovrin::mcp::FdLineReader> m_reader;
 };
 
-void report(benchmark::State& state, std::vector<double> latencies_us, double seconds) {
+void report(benchmark::State &state, std::vector<double> latencies_us, double seconds) {
   std::sort(latencies_us.begin(), latencies_us.end());
   const auto at = [&](double q) {
     return latencies_us[static_cast<std::size_t>(q * static_cast<double>(latencies_us.size() - 1))];
@@ -170,7 +170,7 @@ void report(benchmark::State& state, std::vector<double> latencies_us, double se
 
 // The round trip of a request that does no work: transport, dispatch, the
 // per-request task and the writer.
-void BM_McpPingSequential(benchmark::State& state) {
+void BM_McpPingSequential(benchmark::State &state) {
   auto db = open_bench_db();
   PipeSession session(db);
   std::vector<double> latencies;
@@ -185,7 +185,7 @@ void BM_McpPingSequential(benchmark::State& state) {
   report(state, std::move(latencies), std::chrono::duration<double>(Clock::now() - start).count());
 }
 
-void run_calls(benchmark::State& state, int in_flight) {
+void run_calls(benchmark::State &state, int in_flight) {
   auto db = open_bench_db();
   std::mt19937 rng(42);
   for (auto _ : state) {
@@ -210,10 +210,10 @@ void run_calls(benchmark::State& state, int in_flight) {
   }
 }
 
-void BM_McpGetMeetingSequential(benchmark::State& state) { run_calls(state, 1); }
-void BM_McpGetMeeting32InFlight(benchmark::State& state) { run_calls(state, 32); }
+void BM_McpGetMeetingSequential(benchmark::State &state) { run_calls(state, 1); }
+void BM_McpGetMeeting32InFlight(benchmark::State &state) { run_calls(state, 32); }
 
-void BM_GetMeetingInProcess(benchmark::State& state) {
+void BM_GetMeetingInProcess(benchmark::State &state) {
   auto db = open_bench_db();
   std::mt19937 rng(42);
   std::vector<double> latencies;
@@ -232,7 +232,7 @@ void BM_GetMeetingInProcess(benchmark::State& state) {
 }
 
 // The tool handler in-process: the access call plus the JSON result and line.
-void BM_GetMeetingToolInProcess(benchmark::State& state) {
+void BM_GetMeetingToolInProcess(benchmark::State &state) {
   auto db = open_bench_db();
   const ovrin::mcp::OvrinMcpServer server(db);
   std::mt19937 rng(42);

@@ -44,8 +44,9 @@ json section(int n) {
       text(": hiring, the #launch checklist and "),
       marked("customer_success", json::array({{{"type", "code"}}})),
       text(". See "),
-      marked("the brief", json::array({{{"type", "link"},
-                                       {"attrs", {{"href", "https://example.test/brief/" + k}}}}})),
+      marked("the brief",
+             json::array(
+                 {{{"type", "link"}, {"attrs", {{"href", "https://example.test/brief/" + k}}}}})),
       text(" - costs are ~20% above plan [estimate]."),
       json{{"type", "hardBreak"}},
       marked("Follow up next week.", json::array({{{"type", "italic"}}})),

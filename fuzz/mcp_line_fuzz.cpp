@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* const k_rows = R"(
+const char *const k_rows = R"(
 INSERT INTO sessions VALUES ('m1','w','u','Standup',0,'meeting','done','2024-01-01T09:00:00Z',
   '2024-01-01T10:00:00Z','2024-01-01T09:00:00Z','','UTC','en','','','','s1','[]','{}','','','{}',NULL);
 INSERT INTO sessions VALUES ('m2','w','u','Auto',1,'meeting','done','2024-01-02T09:00:00Z',
@@ -32,10 +32,11 @@ INSERT INTO transcripts VALUES ('t1','w','u','m1','mic','local','base','en',0,10
 )";
 
 // The server, on a database made once per fuzzing process in a temporary folder.
-const ovrin::mcp::OvrinMcpServer& server() {
+const ovrin::mcp::OvrinMcpServer &server() {
   static const auto instance = [] {
-    std::string dir_template = (std::filesystem::temp_directory_path() / "ovrin-fuzz-XXXXXX").string();
-    const char* dir = ::mkdtemp(dir_template.data());
+    std::string dir_template =
+        (std::filesystem::temp_directory_path() / "ovrin-fuzz-XXXXXX").string();
+    const char *dir = ::mkdtemp(dir_template.data());
     if (dir == nullptr) {
       std::abort();
     }
@@ -43,7 +44,7 @@ const ovrin::mcp::OvrinMcpServer& server() {
     std::ifstream schema(std::string(OVRIN_SOURCE_DIR) + "/tests/fixtures/schema.sql");
     std::stringstream sql;
     sql << schema.rdbuf() << k_rows;
-    sqlite3* handle = nullptr;
+    sqlite3 *handle = nullptr;
     if (sqlite3_open(path.c_str(), &handle) != SQLITE_OK ||
         sqlite3_exec(handle, sql.str().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
       std::abort();
@@ -61,10 +62,10 @@ const ovrin::mcp::OvrinMcpServer& server() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view line(reinterpret_cast<const char*>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const std::string_view line(reinterpret_cast<const char *>(data), size);
   const auto decoded = ovrin::mcp::decode_line(line);
-  if (const auto* request = std::get_if<ovrin::mcp::ClientRequest>(&decoded)) {
+  if (const auto *request = std::get_if<ovrin::mcp::ClientRequest>(&decoded)) {
     auto reply = server().handle(*request, std::stop_token());
     (void)ovrin::mcp::response_line(request->id, std::move(reply));
   }

@@ -21,7 +21,11 @@ const std::string k_init_reply =
     R"(directly, or claim a write occurred: every tool is idempotent and performs no writes."}})"
     "\n";
 
-std::string ping_reply(int id) { return fmt::format(R"({{"jsonrpc":"2.0","id":{},"result":{{}}}})" "\n", id); }
+std::string ping_reply(int id) {
+  return fmt::format(R"({{"jsonrpc":"2.0","id":{},"result":{{}}}})"
+                     "\n",
+                     id);
+}
 
 class McpE2e : public ::testing::Test {
 protected:
@@ -32,7 +36,7 @@ protected:
 
 TEST_F(McpE2e, HandshakeAndFraming) {
   struct Case {
-    const char* name;
+    const char *name;
     std::string input;
     std::string out;
     std::string err;
@@ -41,7 +45,8 @@ TEST_F(McpE2e, HandshakeAndFraming) {
   const std::string init = mcp_initialize_line() + "\n";
   const std::string init_2025 =
       R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
-      R"("capabilities":{"roots":{}},"clientInfo":{"name":"x","version":"9"}}})" "\n";
+      R"("capabilities":{"roots":{}},"clientInfo":{"name":"x","version":"9"}}})"
+      "\n";
   const Case cases[] = {
       {"initialize, then end of input", init, k_init_reply, "", 0},
       {"a newer protocol version is answered with ours", init_2025, k_init_reply, "", 0},
@@ -53,12 +58,17 @@ TEST_F(McpE2e, HandshakeAndFraming) {
        "error: start MCP server failed: connection closed: initialize request\n", 1},
       {"a request before initialize", mcp_request_line(1, "tools/list") + "\n" + init, "",
        "error: start MCP server failed: expect initialized request, but received: "
-       R"({"id":1,"jsonrpc":"2.0","method":"tools/list"})" "\n",
+       R"({"id":1,"jsonrpc":"2.0","method":"tools/list"})"
+       "\n",
        1},
       {"initialized notification before initialize",
-       R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n" + init, "",
+       R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+       "\n" +
+           init,
+       "",
        "error: start MCP server failed: expect initialized request, but received: "
-       R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n",
+       R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+       "\n",
        1},
       {"lines ending in CR LF",
        mcp_initialize_line() + "\r\n" + mcp_request_line(1, "ping") + "\r\n",
@@ -71,7 +81,7 @@ TEST_F(McpE2e, HandshakeAndFraming) {
       {"last line without a line feed", init + mcp_request_line(3, "ping"),
        k_init_reply + ping_reply(3), "", 0},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const auto r = run_mcp(m_db.path(), c.input);
     EXPECT_EQ(r.out, c.out);
@@ -110,7 +120,8 @@ TEST(McpE2eDatabase, MissingDatabaseEndsBeforeAnyMessage) {
 
 TEST_F(McpE2e, DefaultAnswersMatchedById) {
   std::string input = mcp_initialize_line() + "\n";
-  input += R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n";
+  input += R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+           "\n";
   input += mcp_request_line(1, "prompts/list") + "\n";
   input += mcp_request_line(2, "completion/complete",
                             {{"ref", {{"type", "ref/prompt"}, {"name", "p"}}},
@@ -124,17 +135,18 @@ TEST_F(McpE2e, DefaultAnswersMatchedById) {
   input += mcp_request_line(8, "tools/call", {{"arguments", nlohmann::json::object()}}) + "\n";
   input += mcp_request_line(9, "resources/read", nlohmann::json::object()) + "\n";
   input += mcp_request_line(10, "resources/list", {{"cursor", 20}}) + "\n";
-  input += R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":7}})" "\n";
-  input += R"({"jsonrpc":"2.0","method":"vendor/custom","params":{}})" "\n";
+  input += R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":7}})"
+           "\n";
+  input += R"({"jsonrpc":"2.0","method":"vendor/custom","params":{}})"
+           "\n";
   input += mcp_request_line(11, "ping") + "\n";
   const auto r = run_mcp(m_db.path(), input);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
   const auto replies = mcp_replies_by_id(r.out);
-  const auto not_found = [](int id, const char* method) {
-    return nlohmann::json{{"jsonrpc", "2.0"},
-                          {"id", id},
-                          {"error", {{"code", -32601}, {"message", method}}}};
+  const auto not_found = [](int id, const char *method) {
+    return nlohmann::json{
+        {"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", -32601}, {"message", method}}}};
   };
   const std::map<std::string, nlohmann::json> expected = {
       {"0", nlohmann::json::parse(k_init_reply)},

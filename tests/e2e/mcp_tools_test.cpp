@@ -17,13 +17,14 @@ class McpToolsE2e : public ::testing::Test {
 protected:
   McpToolsE2e() : m_db(m_dir.file("app.db")) {
     m_db.meeting("m1", {{"title", "Standup"}, {"series_id", "s1"}});
-    m_db.meeting("m2", {{"title", "Generated"}, {"title_is_default", 1},
-                        {"started_at", "2024-01-05T09:00:00Z"}});
+    m_db.meeting(
+        "m2",
+        {{"title", "Generated"}, {"title_is_default", 1}, {"started_at", "2024-01-05T09:00:00Z"}});
   }
 
-  std::string session(const std::vector<std::string>& requests) {
+  std::string session(const std::vector<std::string> &requests) {
     std::string input = mcp_initialize_line() + "\n";
-    for (const auto& r : requests) {
+    for (const auto &r : requests) {
       input += r + "\n";
     }
     return input;
@@ -33,7 +34,7 @@ protected:
   FixtureDb m_db;
 };
 
-Json call(std::string_view name, const Json& arguments) {
+Json call(std::string_view name, const Json &arguments) {
   return {{"name", name}, {"arguments", arguments}};
 }
 
@@ -48,9 +49,13 @@ TEST_F(McpToolsE2e, EveryErrorCodeAndMessage) {
       {"tools/call", {{"arguments", Json::object()}}, -32601, "tools/call"},
       {"tools/call", {{"name", "get_meeting"}, {"arguments", "m1"}}, -32601, "tools/call"},
       {"tools/call", call("missing_tool", Json::object()), -32602, "tool not found"},
-      {"tools/call", {{"name", "get_meeting"}, {"task", Json::object()}}, -32602,
+      {"tools/call",
+       {{"name", "get_meeting"}, {"task", Json::object()}},
+       -32602,
        "Tool does not support task-based invocation"},
-      {"tools/call", {{"name", "missing_tool"}, {"task", Json::object()}}, -32603,
+      {"tools/call",
+       {{"name", "missing_tool"}, {"task", Json::object()}},
+       -32603,
        "Task processing not implemented"},
       {"tools/call", call("get_meeting", Json::object()), -32602,
        "failed to deserialize parameters: missing field `meeting_id`"},
@@ -66,18 +71,24 @@ TEST_F(McpToolsE2e, EveryErrorCodeAndMessage) {
       {"resources/read", {{"uri", "::"}}, -32602, "invalid Ovrin resource URI"},
       {"resources/read", {{"uri", "mailto:x@y"}}, -32602, "resource URI must use the ovrin scheme"},
       {"resources/read", {{"uri", "ovrin:"}}, -32602, "resource URI is missing a type"},
-      {"resources/read", {{"uri", "ovrin://MEETINGS/m1"}}, -32602,
+      {"resources/read",
+       {{"uri", "ovrin://MEETINGS/m1"}},
+       -32602,
        "unsupported Ovrin resource URI"},
-      {"resources/read", {{"uri", "ovrin://meetings/m1/transcript?limit=-1"}}, -32602,
+      {"resources/read",
+       {{"uri", "ovrin://meetings/m1/transcript?limit=-1"}},
+       -32602,
        "transcript limit must be an integer"},
-      {"resources/read", {{"uri", "ovrin://meetings/m1/transcript?offset=1.5"}}, -32602,
+      {"resources/read",
+       {{"uri", "ovrin://meetings/m1/transcript?offset=1.5"}},
+       -32602,
        "transcript offset must be an integer"},
       {"resources/read", {{"uri", "ovrin://meetings/m9"}}, -32602, "meeting 'm9' not found"},
       {"prompts/get", {{"name", "x"}}, -32601, "prompts/get"},
   };
   std::vector<std::string> requests;
   int id = 1;
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     requests.push_back(mcp_request_line(id++, c.method, c.params));
   }
   const auto r = run_mcp(m_db.path(), session(requests));
@@ -86,20 +97,19 @@ TEST_F(McpToolsE2e, EveryErrorCodeAndMessage) {
   const auto replies = mcp_replies_by_id(r.out);
   EXPECT_EQ(replies.size(), std::size(cases) + 1);
   id = 1;
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.message);
     const auto key = std::to_string(id);
-    const Json expected = {{"jsonrpc", "2.0"},
-                           {"id", id++},
-                           {"error", {{"code", c.code}, {"message", c.message}}}};
+    const Json expected = {
+        {"jsonrpc", "2.0"}, {"id", id++}, {"error", {{"code", c.code}, {"message", c.message}}}};
     EXPECT_EQ(replies.contains(key) ? replies.at(key) : Json(), expected);
   }
 }
 
 TEST_F(McpToolsE2e, DatabaseFailureIsAnInternalError) {
   m_db.drop_table("sessions");
-  const auto r = run_mcp(m_db.path(),
-                         session({mcp_request_line(1, "tools/call", call("list_meetings", {}))}));
+  const auto r =
+      run_mcp(m_db.path(), session({mcp_request_line(1, "tools/call", call("list_meetings", {}))}));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(mcp_replies_by_id(r.out).at("1").at("error"),
@@ -109,8 +119,9 @@ TEST_F(McpToolsE2e, DatabaseFailureIsAnInternalError) {
 }
 
 TEST_F(McpToolsE2e, CallFollowedByEndOfInputIsStillAnswered) {
-  const auto r = run_mcp(m_db.path(), session({mcp_request_line(
-                                          1, "tools/call", call("get_meeting", {{"meeting_id", "m2"}}))}));
+  const auto r = run_mcp(
+      m_db.path(),
+      session({mcp_request_line(1, "tools/call", call("get_meeting", {{"meeting_id", "m2"}}))}));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
   const auto reply = mcp_replies_by_id(r.out).at("1");
@@ -122,9 +133,9 @@ TEST_F(McpToolsE2e, CallFollowedByEndOfInputIsStillAnswered) {
 TEST_F(McpToolsE2e, ThousandRequestsAtOnceEachAnsweredOnce) {
   std::vector<std::string> requests;
   for (int i = 1; i <= 1000; ++i) {
-    requests.push_back(i % 2 == 0
-                           ? mcp_request_line(i, "tools/call", call("list_meetings", {{"limit", 1}}))
-                           : mcp_request_line(i, "resources/read", {{"uri", "ovrin://meetings/m1"}}));
+    requests.push_back(
+        i % 2 == 0 ? mcp_request_line(i, "tools/call", call("list_meetings", {{"limit", 1}}))
+                   : mcp_request_line(i, "resources/read", {{"uri", "ovrin://meetings/m1"}}));
   }
   const auto r = run_mcp(m_db.path(), session(requests));
   EXPECT_EQ(r.err, "");
@@ -132,15 +143,15 @@ TEST_F(McpToolsE2e, ThousandRequestsAtOnceEachAnsweredOnce) {
   const auto replies = mcp_replies_by_id(r.out);
   ASSERT_EQ(replies.size(), 1001u);
   for (int i = 1; i <= 1000; ++i) {
-    const auto& reply = replies.at(std::to_string(i));
+    const auto &reply = replies.at(std::to_string(i));
     EXPECT_TRUE(reply.contains("result")) << reply.dump();
   }
 }
 
 TEST_F(McpToolsE2e, TenMegabyteRequestLine) {
   const std::string padding(10 * 1024 * 1024, 'p');
-  const auto line =
-      mcp_request_line(1, "tools/call", call("get_meeting", {{"meeting_id", "m1"}, {"pad", padding}}));
+  const auto line = mcp_request_line(1, "tools/call",
+                                     call("get_meeting", {{"meeting_id", "m1"}, {"pad", padding}}));
   const auto r = run_mcp(m_db.path(), session({line, mcp_request_line(2, "ping")}));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);

@@ -11,7 +11,7 @@ std::string mcp_initialize_line() {
          R"("2024-11-05","capabilities":{},"clientInfo":{"name":"e2e","version":"1"}}})";
 }
 
-std::string mcp_request_line(int id, std::string_view method, const nlohmann::json& params) {
+std::string mcp_request_line(int id, std::string_view method, const nlohmann::json &params) {
   nlohmann::ordered_json message;
   message["jsonrpc"] = "2.0";
   message["id"] = id;
@@ -22,7 +22,7 @@ std::string mcp_request_line(int id, std::string_view method, const nlohmann::js
   return message.dump();
 }
 
-SpawnOptions mcp_spawn_options(const std::filesystem::path& db,
+SpawnOptions mcp_spawn_options(const std::filesystem::path &db,
                                std::vector<std::string> extra_args) {
   SpawnOptions options;
   options.exe = ovrin_bin();
@@ -32,11 +32,11 @@ SpawnOptions mcp_spawn_options(const std::filesystem::path& db,
   return options;
 }
 
-ProcessResult run_mcp(const std::filesystem::path& db, std::string_view input) {
+ProcessResult run_mcp(const std::filesystem::path &db, std::string_view input) {
   return run_process(mcp_spawn_options(db), input);
 }
 
-std::map<std::string, nlohmann::json> mcp_replies_by_id(const std::string& out) {
+std::map<std::string, nlohmann::json> mcp_replies_by_id(const std::string &out) {
   std::map<std::string, nlohmann::json> replies;
   std::istringstream lines(out);
   std::string line;
@@ -58,7 +58,7 @@ std::map<std::string, nlohmann::json> mcp_replies_by_id(const std::string& out) 
   return replies;
 }
 
-McpPipe::McpPipe(const std::filesystem::path& db) : m_process(mcp_spawn_options(db)) {}
+McpPipe::McpPipe(const std::filesystem::path &db) : m_process(mcp_spawn_options(db)) {}
 
 nlohmann::json McpPipe::initialize() {
   send(mcp_initialize_line());
@@ -71,7 +71,7 @@ void McpPipe::send(std::string_view line) {
   EXPECT_TRUE(m_process.write_stdin(bytes));
 }
 
-nlohmann::json McpPipe::call(int id, std::string_view method, const nlohmann::json& params) {
+nlohmann::json McpPipe::call(int id, std::string_view method, const nlohmann::json &params) {
   send(mcp_request_line(id, method, params));
   return reply(id);
 }

@@ -7,14 +7,15 @@ using Resources = testing::ServerFixture;
 using testing::error_reply;
 using testing::request;
 
-std::string read(int id, const std::string& uri) {
+std::string read(int id, const std::string &uri) {
   return testing::request(id, "resources/read", {{"uri", uri}});
 }
 
-std::string text_reply(int id, const std::string& uri, const char* mime, const std::string& text) {
-  return fmt::format(R"({{"jsonrpc":"2.0","id":{},"result":{{"contents":[{{"uri":{},"mimeType":"{}",)"
-                     R"("text":{}}}]}}}})",
-                     id, nlohmann::json(uri).dump(), mime, nlohmann::json(text).dump());
+std::string text_reply(int id, const std::string &uri, const char *mime, const std::string &text) {
+  return fmt::format(
+      R"({{"jsonrpc":"2.0","id":{},"result":{{"contents":[{{"uri":{},"mimeType":"{}",)"
+      R"("text":{}}}]}}}})",
+      id, nlohmann::json(uri).dump(), mime, nlohmann::json(text).dump());
 }
 
 TEST_F(Resources, TemplatesInOrder) {
@@ -35,36 +36,38 @@ TEST_F(Resources, ListPagesOfTwenty) {
     m_db.meeting(fmt::format("m{:02}", i),
                  {{"started_at", fmt::format("2024-02-{:02}T09:00:00Z", i)}});
   }
-  m_db.meeting("auto", {{"title", "Generated"}, {"title_is_default", 1},
-                        {"started_at", "2024-03-03T09:00:00Z"}});
+  m_db.meeting(
+      "auto",
+      {{"title", "Generated"}, {"title_is_default", 1}, {"started_at", "2024-03-03T09:00:00Z"}});
   m_db.meeting("spaces", {{"title", " \t "}, {"started_at", "2024-03-02T09:00:00Z"}});
   m_db.meeting("a b/c", {{"title", " padded "}, {"started_at", "2024-03-01T09:00:00Z"}});
-  const auto entry = [](const std::string& id, const std::string& name) {
+  const auto entry = [](const std::string &id, const std::string &name) {
     return fmt::format(R"({{"uri":"ovrin://meetings/{}","name":{},"description":"Ovrin meeting )"
                        R"(context","mimeType":"text/markdown"}})",
                        id, nlohmann::json(name).dump());
   };
-  std::string first = entry("auto", "Untitled meeting") + "," + entry("spaces", "Untitled meeting") +
-                      "," + entry("a b/c", " padded ");
+  std::string first = entry("auto", "Untitled meeting") + "," +
+                      entry("spaces", "Untitled meeting") + "," + entry("a b/c", " padded ");
   for (int i = 24; i >= 8; --i) {
     first += "," + entry(fmt::format("m{:02}", i), fmt::format("Meeting m{:02}", i));
   }
   std::string last;
   for (int i = 7; i >= 1; --i) {
-    last += (last.empty() ? "" : ",") + entry(fmt::format("m{:02}", i), fmt::format("Meeting m{:02}", i));
+    last += (last.empty() ? "" : ",") +
+            entry(fmt::format("m{:02}", i), fmt::format("Meeting m{:02}", i));
   }
   EXPECT_EQ(answer(request(1, "resources/list", nlohmann::json::object())),
             R"({"jsonrpc":"2.0","id":1,"result":{"nextCursor":"20","resources":[)" + first + "]}}");
   EXPECT_EQ(answer(R"({"jsonrpc":"2.0","id":2,"method":"resources/list"})"),
             R"({"jsonrpc":"2.0","id":2,"result":{"nextCursor":"20","resources":[)" + first + "]}}");
-  for (const char* cursor : {"20", "+20", "0020"}) {
+  for (const char *cursor : {"20", "+20", "0020"}) {
     SCOPED_TRACE(cursor);
     EXPECT_EQ(answer(request(3, "resources/list", {{"cursor", cursor}})),
               R"({"jsonrpc":"2.0","id":3,"result":{"resources":[)" + last + "]}}");
   }
   EXPECT_EQ(answer(request(4, "resources/list", {{"cursor", "4294967295"}})),
             R"({"jsonrpc":"2.0","id":4,"result":{"resources":[]}})");
-  for (const char* cursor : {"-1", "abc", "", "4294967296", " 20", "2 0", "++1", "1.0"}) {
+  for (const char *cursor : {"-1", "abc", "", "4294967296", " 20", "2 0", "++1", "1.0"}) {
     SCOPED_TRACE(cursor);
     EXPECT_EQ(answer(request(5, "resources/list", {{"cursor", cursor}})),
               error_reply(5, -32602, "resource cursor must be an integer"));
@@ -72,12 +75,16 @@ TEST_F(Resources, ListPagesOfTwenty) {
 }
 
 TEST_F(Resources, ReadEachKind) {
-  m_db.meeting("m1", {{"title", "Generated"}, {"title_is_default", 1}, {"series_id", "s1"},
+  m_db.meeting("m1", {{"title", "Generated"},
+                      {"title_is_default", 1},
+                      {"series_id", "s1"},
                       {"started_at", "2024-01-03T09:00:00Z"}});
-  m_db.meeting("m2", {{"title", ""}, {"series_id", "s1"}, {"started_at", ""},
+  m_db.meeting("m2", {{"title", ""},
+                      {"series_id", "s1"},
+                      {"started_at", ""},
                       {"created_at", "2024-01-02T08:00:00Z"}});
-  m_db.meeting("m3", {{"title", "Kick-off"}, {"series_id", "s1"},
-                      {"started_at", "2024-01-01T09:00:00Z"}});
+  m_db.meeting(
+      "m3", {{"title", "Kick-off"}, {"series_id", "s1"}, {"started_at", "2024-01-01T09:00:00Z"}});
   std::string words = "[";
   for (int i = 0; i < 600; ++i) {
     words += fmt::format(R"({}{{"text":"w{}"}})", i == 0 ? "" : ",", i);
@@ -92,9 +99,9 @@ TEST_F(Resources, ReadEachKind) {
     return out;
   };
   struct Case {
-    const char* name;
+    const char *name;
     std::string uri;
-    const char* mime;
+    const char *mime;
     std::string text;
   };
   const Case cases[] = {
@@ -112,7 +119,7 @@ TEST_F(Resources, ReadEachKind) {
        "- 2024-01-01T09:00:00Z \u2014 [Kick-off](ovrin://meetings/m3)"},
       {"series without meetings", "ovrin://series/none", "text/markdown", ""},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(answer(read(1, c.uri)), text_reply(1, c.uri, c.mime, c.text));
   }
@@ -158,7 +165,7 @@ TEST_F(Resources, ReadErrors) {
       {"ovrin://meetings/m%201", -32602, "meeting 'm%201' not found"},
       {"ovrin://meetings/none/transcript", -32602, "meeting 'none' not found"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.uri);
     EXPECT_EQ(answer(read(2, c.uri)), error_reply(2, c.code, c.message));
   }

@@ -14,14 +14,14 @@
 
 namespace ovrin::mcp::testing {
 
-inline std::string request(int id, const std::string& method, const nlohmann::json& params) {
+inline std::string request(int id, const std::string &method, const nlohmann::json &params) {
   return nlohmann::json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}}
       .dump();
 }
 
-inline std::string error_reply(int id, int code, const std::string& message) {
-  return fmt::format(R"({{"jsonrpc":"2.0","id":{},"error":{{"code":{},"message":{}}}}})", id,
-                     code, nlohmann::json(message).dump());
+inline std::string error_reply(int id, int code, const std::string &message) {
+  return fmt::format(R"({{"jsonrpc":"2.0","id":{},"error":{{"code":{},"message":{}}}}})", id, code,
+                     nlohmann::json(message).dump());
 }
 
 class ServerFixture : public ::testing::Test {
@@ -29,7 +29,7 @@ protected:
   ServerFixture() : m_db(m_dir.file("app.db")) {}
 
   // The server, opened on first use so that a test arranges its rows first.
-  const OvrinMcpServer& server() {
+  const OvrinMcpServer &server() {
     if (!m_server) {
       auto db = db_core::Db::connect_local_read_only(m_db.path());
       EXPECT_TRUE(db.has_value());
@@ -39,9 +39,9 @@ protected:
   }
 
   // The response line the server gives to one request line.
-  std::string answer(const std::string& line) {
+  std::string answer(const std::string &line) {
     auto decoded = decode_line(line);
-    const auto* request = std::get_if<ClientRequest>(&decoded);
+    const auto *request = std::get_if<ClientRequest>(&decoded);
     if (request == nullptr) {
       ADD_FAILURE() << "not a request: " << line;
       return {};

@@ -15,10 +15,10 @@ namespace {
 using testing::CollectWriter;
 using testing::QueueReader;
 
-constexpr const char* k_init =
+constexpr const char *k_init =
     R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
     R"("capabilities":{},"clientInfo":{"name":"t","version":"1"}}})";
-constexpr const char* k_init_reply =
+constexpr const char *k_init_reply =
     R"({"jsonrpc":"2.0","id":0,"result":{"protocolVersion":"2024-11-05","capabilities":)"
     R"({"resources":{},"tools":{}},"serverInfo":{"name":"ovrin","version":"0.1.0"},)"
     R"("instructions":"Read-only, local access to Ovrin meeting data. Start with list_meetings )"
@@ -28,7 +28,7 @@ constexpr const char* k_init_reply =
     R"(get_recurring_meeting_history for series context. Never invent meeting ids, access SQLite )"
     R"(directly, or claim a write occurred: every tool is idempotent and performs no writes."}})";
 
-std::string req(int id, const std::string& method, const std::string& params = "") {
+std::string req(int id, const std::string &method, const std::string &params = "") {
   if (params.empty()) {
     return fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"{}"}})", id, method);
   }
@@ -41,11 +41,11 @@ struct Outcome {
   std::vector<std::string> lines;
 };
 
-Outcome run_lines(const std::vector<std::string>& input,
+Outcome run_lines(const std::vector<std::string> &input,
                   std::shared_ptr<const RequestHandler> handler, SessionOptions options = {}) {
   QueueReader reader;
   CollectWriter writer;
-  for (const auto& line : input) {
+  for (const auto &line : input) {
     reader.push(line);
   }
   reader.close();
@@ -53,14 +53,12 @@ Outcome run_lines(const std::vector<std::string>& input,
   return Outcome{std::move(result), writer.lines()};
 }
 
-std::shared_ptr<const RequestHandler> server() {
-  return std::make_shared<OvrinMcpServer>(nullptr);
-}
+std::shared_ptr<const RequestHandler> server() { return std::make_shared<OvrinMcpServer>(nullptr); }
 
 // Lines keyed by the id of the response they carry.
-std::map<std::string, std::string> by_id(const std::vector<std::string>& lines) {
+std::map<std::string, std::string> by_id(const std::vector<std::string> &lines) {
   std::map<std::string, std::string> out;
-  for (const auto& line : lines) {
+  for (const auto &line : lines) {
     const auto id = nlohmann::json::parse(line).at("id").dump();
     EXPECT_FALSE(out.contains(id)) << "answered twice: " << id;
     out[id] = line;
@@ -70,7 +68,7 @@ std::map<std::string, std::string> by_id(const std::vector<std::string>& lines) 
 
 TEST(McpHandshake, Cases) {
   struct Case {
-    const char* name;
+    const char *name;
     std::vector<std::string> input;
     std::vector<std::string> output;
     std::optional<std::string> start_error;
@@ -106,7 +104,7 @@ TEST(McpHandshake, Cases) {
        {k_init_reply},
        std::nullopt},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const auto outcome = run_lines(c.input, server());
     EXPECT_EQ(outcome.lines, c.output);
@@ -125,7 +123,7 @@ TEST(McpDefaultAnswers, AfterTheHandshake) {
     std::string request;
     std::string reply;
   };
-  const auto not_found = [](int id, const char* method) {
+  const auto not_found = [](int id, const char *method) {
     return fmt::format(R"({{"jsonrpc":"2.0","id":{},"error":{{"code":-32601,"message":"{}"}}}})",
                        id, method);
   };
@@ -165,7 +163,7 @@ TEST(McpDefaultAnswers, AfterTheHandshake) {
   input.push_back(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{}})");
   input.push_back(R"({"jsonrpc":"2.0","id":99,"result":{}})");
   input.push_back(R"({"method":"vendor/note","params":[1,2]})");
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     input.push_back(c.request);
   }
   const auto outcome = run_lines(input, server());
@@ -175,7 +173,7 @@ TEST(McpDefaultAnswers, AfterTheHandshake) {
   const auto answers =
       by_id(std::vector<std::string>(outcome.lines.begin() + 1, outcome.lines.end()));
   EXPECT_EQ(answers.size(), std::size(cases));
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.request);
     const auto id = nlohmann::json::parse(c.request).at("id").dump();
     EXPECT_EQ(answers.contains(id) ? answers.at(id) : "", c.reply);
@@ -183,10 +181,13 @@ TEST(McpDefaultAnswers, AfterTheHandshake) {
 }
 
 TEST(McpService, UndecodableLineEndsTheInput) {
-  const char* lines[] = {"", "{", "[]", R"({"id":1,"method":"ping"})",
+  const char *lines[] = {"",
+                         "{",
+                         "[]",
+                         R"({"id":1,"method":"ping"})",
                          R"({"jsonrpc":"2.0","method":"notifications/message"})",
                          R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})"};
-  for (const char* stop : lines) {
+  for (const char *stop : lines) {
     SCOPED_TRACE(stop);
     const auto outcome = run_lines({k_init, req(1, "ping"), stop, req(2, "ping")}, server());
     ASSERT_TRUE(outcome.result.has_value());
@@ -200,7 +201,7 @@ TEST(McpService, UndecodableLineEndsTheInput) {
 // tells on "watch" whether its stop token was requested.
 class FakeHandler final : public RequestHandler {
 public:
-  Reply handle(const ClientRequest& request, std::stop_token stop) const override {
+  Reply handle(const ClientRequest &request, std::stop_token stop) const override {
     if (request.method == "initialize") {
       return nlohmann::ordered_json::object();
     }
@@ -249,7 +250,7 @@ TEST(McpService, AnswersLaterThanTheDrainTimeAreNeverWritten) {
   options.drain_timeout = std::chrono::milliseconds(100);
   QueueReader reader;
   CollectWriter writer;
-  for (const auto& line : {std::string(k_init), req(1, "hold"), req(2, "quick")}) {
+  for (const auto &line : {std::string(k_init), req(1, "hold"), req(2, "quick")}) {
     reader.push(line);
   }
   reader.close();

@@ -8,7 +8,7 @@ using Tools = testing::ServerFixture;
 using testing::error_reply;
 using testing::request;
 
-std::string call(int id, const std::string& name, const nlohmann::json& arguments) {
+std::string call(int id, const std::string &name, const nlohmann::json &arguments) {
   nlohmann::json params = {{"name", name}};
   if (!arguments.is_null()) {
     params["arguments"] = arguments;
@@ -17,28 +17,30 @@ std::string call(int id, const std::string& name, const nlohmann::json& argument
 }
 
 // The whole reply of a successful call whose structured content is `json`.
-std::string tool_reply(int id, const std::string& json) {
-  return fmt::format(R"({{"jsonrpc":"2.0","id":{},"result":{{"content":[{{"type":"text","text":{}}}],)"
-                     R"("structuredContent":{},"isError":false}}}})",
-                     id, nlohmann::json(json).dump(), json);
+std::string tool_reply(int id, const std::string &json) {
+  return fmt::format(
+      R"({{"jsonrpc":"2.0","id":{},"result":{{"content":[{{"type":"text","text":{}}}],)"
+      R"("structuredContent":{},"isError":false}}}})",
+      id, nlohmann::json(json).dump(), json);
 }
 
-std::string descriptor(const std::string& name, const std::string& description,
-                       const std::string& schema) {
+std::string descriptor(const std::string &name, const std::string &description,
+                       const std::string &schema) {
   return fmt::format(R"({{"name":"{}","description":"{}","inputSchema":{},"annotations":)"
                      R"({{"readOnlyHint":true,"destructiveHint":false,"idempotentHint":true,)"
                      R"("openWorldHint":false}}}})",
                      name, description, schema);
 }
 
-std::string u32(const std::string& description, const std::string& bounds = R"("minimum":0)") {
+std::string u32(const std::string &description, const std::string &bounds = R"("minimum":0)") {
   return fmt::format(R"({{"description":"{}","format":"uint32",{},"type":["integer","null"]}})",
                      description, bounds);
 }
 
 TEST_F(Tools, ListGivesTheFourDescriptorsInNameOrder) {
   const std::string dialect = R"("$schema":"https://json-schema.org/draft/2020-12/schema")";
-  const std::string meeting_id = R"("meeting_id":{"description":"Ovrin meeting id","type":"string"})";
+  const std::string meeting_id =
+      R"("meeting_id":{"description":"Ovrin meeting id","type":"string"})";
   const std::string tools =
       descriptor("get_meeting",
                  "Get one Ovrin meeting with its canonical note, summaries, participants, and "
@@ -84,10 +86,12 @@ TEST_F(Tools, ListGivesTheFourDescriptorsInNameOrder) {
 }
 
 TEST_F(Tools, CallsAndTheirErrors) {
-  m_db.meeting("m1", {{"title", "Generated"}, {"title_is_default", 1},
-                      {"started_at", "2024-01-02T09:00:00Z"}, {"series_id", "s1"}});
-  m_db.meeting("m2", {{"title", "Retro"}, {"started_at", "2024-01-01T09:00:00Z"},
+  m_db.meeting("m1", {{"title", "Generated"},
+                      {"title_is_default", 1},
+                      {"started_at", "2024-01-02T09:00:00Z"},
                       {"series_id", "s1"}});
+  m_db.meeting("m2",
+               {{"title", "Retro"}, {"started_at", "2024-01-01T09:00:00Z"}, {"series_id", "s1"}});
   m_db.meeting("solo");
   m_db.transcript("t1", "m2",
                   {{"words_json", R"([{"text":"one"},{"text":"two"},{"text":"three"}])"}});
@@ -97,18 +101,16 @@ TEST_F(Tools, CallsAndTheirErrors) {
       R"("status":"completed","title":"","title_is_default":true,)"
       R"("updated_at":"2024-01-01T10:00:00Z"})";
   struct Case {
-    const char* name;
+    const char *name;
     std::string line;
     std::string reply;
   };
   const Case cases[] = {
-      {"list blanks automatic titles",
-       call(1, "list_meetings", {{"limit", 1}}),
+      {"list blanks automatic titles", call(1, "list_meetings", {{"limit", 1}}),
        tool_reply(1, R"({"meetings":[)" + first_item +
                          R"(],"pagination":{"limit":1,"next_offset":1,"offset":0,"returned":1,)"
                          R"("total":null}})")},
-      {"limit 0 is raised to 1",
-       call(12, "list_meetings", {{"limit", 0}, {"query", nullptr}}),
+      {"limit 0 is raised to 1", call(12, "list_meetings", {{"limit", 0}, {"query", nullptr}}),
        tool_reply(12, R"({"meetings":[)" + first_item +
                           R"(],"pagination":{"limit":1,"next_offset":1,"offset":0,"returned":1,)"
                           R"("total":null}})")},
@@ -141,7 +143,7 @@ TEST_F(Tools, CallsAndTheirErrors) {
       {"transcript of a missing meeting", call(11, "get_meeting_transcript", {{"meeting_id", "x"}}),
        error_reply(11, -32602, "meeting 'x' not found")},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(answer(c.line), c.reply);
   }
@@ -149,9 +151,9 @@ TEST_F(Tools, CallsAndTheirErrors) {
 
 TEST_F(Tools, MeetingTitleBlankedInBothForms) {
   m_db.meeting("m1", {{"title", "Generated"}, {"title_is_default", 1}});
-  const auto reply = nlohmann::json::parse(answer(call(1, "get_meeting", {{"meeting_id", "m1"},
-                                                                          {"unknown", nlohmann::json::array({1})}})));
-  const auto& result = reply.at("result");
+  const auto reply = nlohmann::json::parse(answer(
+      call(1, "get_meeting", {{"meeting_id", "m1"}, {"unknown", nlohmann::json::array({1})}})));
+  const auto &result = reply.at("result");
   EXPECT_EQ(result.at("structuredContent").at("title"), "");
   EXPECT_EQ(result.at("structuredContent").at("title_is_default"), true);
   EXPECT_EQ(result.at("content").at(0).at("text"), result.at("structuredContent").dump());

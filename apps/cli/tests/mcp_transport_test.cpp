@@ -10,13 +10,14 @@ namespace ovrin::mcp {
 namespace {
 
 // Reads every line the reader gives for `input` written into a pipe.
-std::vector<std::string> read_all(const std::string& input) {
+std::vector<std::string> read_all(const std::string &input) {
   int fds[2];
   EXPECT_EQ(::pipe(fds), 0);
   std::thread feed([&] {
     std::size_t done = 0;
     while (done < input.size()) {
-      const auto n = ::write(fds[1], input.data() + done, std::min<std::size_t>(4096, input.size() - done));
+      const auto n =
+          ::write(fds[1], input.data() + done, std::min<std::size_t>(4096, input.size() - done));
       if (n <= 0) {
         break;
       }
@@ -36,7 +37,7 @@ std::vector<std::string> read_all(const std::string& input) {
 
 TEST(McpTransport, LineFraming) {
   struct Case {
-    const char* name;
+    const char *name;
     std::string input;
     std::vector<std::string> lines;
   };
@@ -48,7 +49,7 @@ TEST(McpTransport, LineFraming) {
       {"carriage return alone stays", "a\rb\n", {"a\rb"}},
       {"nothing", "", {}},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(read_all(c.input), c.lines);
   }
@@ -88,14 +89,15 @@ TEST(McpTransport, WriterWritesWholeLinesInOrder) {
   EXPECT_EQ(got, "one\n" + std::string(200000, 'y') + "\nthree\n");
 }
 
-std::string kind_name(const DecodedLine& decoded) {
-  if (const auto* r = std::get_if<ClientRequest>(&decoded)) {
-    const char* names[] = {"initialize", "ping", "tools/list", "tools/call", "resources/list",
-                           "resources/templates/list", "resources/read", "prompts/list",
-                           "completion/complete", "unknown"};
+std::string kind_name(const DecodedLine &decoded) {
+  if (const auto *r = std::get_if<ClientRequest>(&decoded)) {
+    const char *names[] = {"initialize",     "ping",           "tools/list",
+                           "tools/call",     "resources/list", "resources/templates/list",
+                           "resources/read", "prompts/list",   "completion/complete",
+                           "unknown"};
     return std::string("request ") + names[r->kind.index()] + " " + r->id.dump();
   }
-  if (const auto* n = std::get_if<ClientNotification>(&decoded)) {
+  if (const auto *n = std::get_if<ClientNotification>(&decoded)) {
     return "notification " + n->method + (n->cancelled ? " cancels " + n->cancelled->dump() : "");
   }
   if (std::holds_alternative<ClientResponse>(decoded)) {
@@ -158,7 +160,7 @@ TEST(McpDecode, Lines) {
       {R"({"jsonrpc":"2.0","id":1,"method":"x","params":)" + deep128 + "}", "end"},
       {"", "end"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(kind_name(decode_line(c.line)), c.kind);
   }

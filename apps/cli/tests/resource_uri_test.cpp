@@ -11,19 +11,19 @@ namespace ovrin::mcp {
 namespace {
 
 nlohmann::json load_vectors() {
-  const char* root = std::getenv("OVRIN_SOURCE_DIR");
+  const char *root = std::getenv("OVRIN_SOURCE_DIR");
   std::ifstream in(std::string(root ? root : ".") + "/apps/cli/tests/data/url-vectors.json");
   return nlohmann::json::parse(in).at("vectors");
 }
 
-nlohmann::json resource_outcome(const std::string& input) {
+nlohmann::json resource_outcome(const std::string &input) {
   const auto parsed = parse_resource_uri(input);
   if (!parsed) {
     EXPECT_EQ(parsed.error().code, -32602);
     return {{"error", parsed.error().message}};
   }
   return std::visit(
-      [](const auto& r) -> nlohmann::json {
+      [](const auto &r) -> nlohmann::json {
         using T = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<T, ResourceUri::Meeting>) {
           return {{"meeting", r.meeting_id}};
@@ -41,7 +41,7 @@ nlohmann::json resource_outcome(const std::string& input) {
 TEST(UrlVectors, ParserMatchesTheUrlStandard) {
   const auto vectors = load_vectors();
   ASSERT_GE(vectors.size(), 70u);
-  for (const auto& [input, expected] : vectors.items()) {
+  for (const auto &[input, expected] : vectors.items()) {
     SCOPED_TRACE(input);
     const auto url = parse_url(input);
     if (expected == "invalid") {
@@ -60,7 +60,7 @@ TEST(UrlVectors, ParserMatchesTheUrlStandard) {
         {"href", url->href()},
         {"special", expected.at("special")},
     };
-    for (const auto& [name, value] : parse_form_urlencoded(url->query.value_or(""))) {
+    for (const auto &[name, value] : parse_form_urlencoded(url->query.value_or(""))) {
       got["query_pairs"].push_back({name, value});
     }
     auto want = expected;
@@ -72,9 +72,9 @@ TEST(UrlVectors, ParserMatchesTheUrlStandard) {
 
 TEST(UrlParser, SpecialSchemesAndHosts) {
   struct Case {
-    const char* name;
-    const char* input;
-    const char* href; // nullptr: no URL
+    const char *name;
+    const char *input;
+    const char *href; // nullptr: no URL
   };
   const Case cases[] = {
       {"default port dropped", "HTTP://Example.COM:80/a/../b", "http://example.com/b"},
@@ -94,7 +94,7 @@ TEST(UrlParser, SpecialSchemesAndHosts) {
       {"query non-special keeps quote", "ovrin://h/?a'b", "ovrin://h/?a'b"},
       {"no host, leading empty segment", "ovrin:/.//x", "ovrin:/.//x"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const auto url = parse_url(c.input);
     if (c.href == nullptr) {
@@ -108,16 +108,25 @@ TEST(UrlParser, SpecialSchemesAndHosts) {
 
 TEST(ResourceUri, DecimalNumbers) {
   struct Case {
-    const char* text;
+    const char *text;
     std::optional<std::uint32_t> value;
   };
   const Case cases[] = {
-      {"0", 0u},        {"+20", 20u},           {"007", 7u},          {"4294967295", 4294967295u},
-      {"", std::nullopt}, {"+", std::nullopt},  {"-1", std::nullopt}, {"4294967296", std::nullopt},
-      {" 1", std::nullopt}, {"1 ", std::nullopt}, {"++1", std::nullopt}, {"1e3", std::nullopt},
+      {"0", 0u},
+      {"+20", 20u},
+      {"007", 7u},
+      {"4294967295", 4294967295u},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-1", std::nullopt},
+      {"4294967296", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"++1", std::nullopt},
+      {"1e3", std::nullopt},
       {"99999999999999999999999", std::nullopt},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parse_decimal_u32(c.text), c.value);
   }

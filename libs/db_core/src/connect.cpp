@@ -41,9 +41,12 @@ std::expected<Db, Error> connect_read_only(const std::filesystem::path &path,
     return std::unexpected(Error::filename_contains_nul());
   }
   auto built = db_change::ChangeNotifier::create();
-  ConnectSettings settings{name, pragma_batch(), options.busy_timeout_ms,
+  ConnectSettings settings{name,
+                           pragma_batch(),
+                           options.busy_timeout_ms,
                            options.statement_cache_capacity,
-                           wrap ? wrap(built.after_connect) : built.after_connect, {}};
+                           wrap ? wrap(built.after_connect) : built.after_connect,
+                           {}};
   if (!name.starts_with("file:")) {
     std::error_code ec;
     const std::string wal = name + "-wal";

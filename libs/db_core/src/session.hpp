@@ -10,8 +10,8 @@
 #include <sqlite3.h>
 
 #include <cstddef>
-#include <string>
 #include <optional>
+#include <string>
 
 namespace ovrin::db_core::detail {
 

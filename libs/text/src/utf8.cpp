@@ -5,7 +5,7 @@ namespace {
 
 // Length of the valid sequence at `i`, or 0 with `bad` set to the length of the
 // maximal invalid prefix (0 when the input ends inside the sequence).
-std::size_t sequence_length(std::string_view s, std::size_t i, std::optional<std::size_t>& bad) {
+std::size_t sequence_length(std::string_view s, std::size_t i, std::optional<std::size_t> &bad) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char b0 = byte(i);
   if (b0 < 0x80) {
@@ -111,7 +111,7 @@ std::size_t char_prefix_bytes(std::string_view s, std::size_t n) noexcept {
   return s.size();
 }
 
-char32_t decode_at(std::string_view s, std::size_t& pos) noexcept {
+char32_t decode_at(std::string_view s, std::size_t &pos) noexcept {
   const auto b0 = static_cast<unsigned char>(s[pos]);
   std::size_t len = 1;
   char32_t c = b0;
@@ -132,7 +132,7 @@ char32_t decode_at(std::string_view s, std::size_t& pos) noexcept {
   return c;
 }
 
-void append_utf8(std::string& out, char32_t c) {
+void append_utf8(std::string &out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
   } else if (c < 0x800) {

@@ -9,7 +9,7 @@ namespace ovrin::text {
 namespace {
 
 struct TrimCase {
-  const char* name;
+  const char *name;
   std::string in;
   std::string both;
   std::string end_only;
@@ -24,13 +24,12 @@ TEST(Whitespace, TrimsEveryWhiteSpaceCharacter) {
       {"line and paragraph separators", "\u2028y\u2029", "y", "\u2028y"},
       {"narrow nbsp, math space, ideographic", "\u202F\u205F\u3000z\u3000", "z",
        "\u202F\u205F\u3000z"},
-      {"zero width space is no white space", "\u200Bq\u200B", "\u200Bq\u200B",
-       "\u200Bq\u200B"},
+      {"zero width space is no white space", "\u200Bq\u200B", "\u200Bq\u200B", "\u200Bq\u200B"},
       {"inner space kept", "  a  b  ", "a  b", "  a  b"},
       {"only spaces", " \u3000 ", "", ""},
       {"invalid bytes stop the trim", " \xFF ", "\xFF", " \xFF"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(trim(c.in), c.both);
     EXPECT_EQ(trim_end(c.in), c.end_only);
@@ -39,7 +38,7 @@ TEST(Whitespace, TrimsEveryWhiteSpaceCharacter) {
 }
 
 struct Utf8Case {
-  const char* name;
+  const char *name;
   std::string in;
   bool valid;
   std::size_t valid_up_to;
@@ -52,7 +51,12 @@ TEST(Utf8, FindsTheFirstErrorAndReplacesMaximalSubparts) {
       {"ascii", "abc", true, 0, std::nullopt, "abc"},
       {"multibyte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true, 0, std::nullopt,
        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-      {"lone continuation", "a\x80" "b", false, 1, 1, "a\xEF\xBF\xBD" "b"},
+      {"lone continuation",
+       "a\x80"
+       "b",
+       false, 1, 1,
+       "a\xEF\xBF\xBD"
+       "b"},
       {"truncated at end", "ab\xE2\x82", false, 2, std::nullopt, "ab\xEF\xBF\xBD"},
       {"bad second byte", "\xE2(", false, 0, 1, "\xEF\xBF\xBD("},
       {"bad third byte", "\xE2\x82(", false, 0, 2, "\xEF\xBF\xBD("},
@@ -61,7 +65,7 @@ TEST(Utf8, FindsTheFirstErrorAndReplacesMaximalSubparts) {
       {"above U+10FFFF", "\xF4\x90\x80\x80", false, 0, 1,
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const auto err = find_utf8_error(c.in);
     EXPECT_EQ(is_valid_utf8(c.in), c.valid);

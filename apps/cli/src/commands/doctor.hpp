@@ -30,13 +30,14 @@ struct DoctorReport {
 
 // Resolves the database path, then checks, opens and probes the database,
 // recording the first issue instead of failing. Only path resolution fails.
-[[nodiscard]] std::expected<DoctorReport, error::Error> inspect(const cli::Args& args);
+[[nodiscard]] std::expected<DoctorReport, error::Error> inspect(const cli::Args &args);
 
 // The report as lines of text joined by "\n", without a final newline.
-[[nodiscard]] std::string render(const DoctorReport& report);
+[[nodiscard]] std::string render(const DoctorReport &report);
 
 // The report's direct JSON form; fails with "serialize output" and "path
 // contains invalid UTF-8 characters" for a path that is not UTF-8.
-[[nodiscard]] std::expected<nlohmann::ordered_json, error::Error> to_json(const DoctorReport& report);
+[[nodiscard]] std::expected<nlohmann::ordered_json, error::Error>
+to_json(const DoctorReport &report);
 
 } // namespace ovrin::commands::doctor

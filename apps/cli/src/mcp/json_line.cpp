@@ -13,19 +13,19 @@ using Json = nlohmann::json;
 // writer or our handlers.
 class DepthLimitedSax {
 public:
-  explicit DepthLimitedSax(Json& root) : m_dom(root, false) {}
+  explicit DepthLimitedSax(Json &root) : m_dom(root, false) {}
 
   bool null() { return m_dom.null(); }
   bool boolean(bool v) { return m_dom.boolean(v); }
   bool number_integer(Json::number_integer_t v) { return m_dom.number_integer(v); }
   bool number_unsigned(Json::number_unsigned_t v) { return m_dom.number_unsigned(v); }
-  bool number_float(Json::number_float_t v, const std::string& s) {
+  bool number_float(Json::number_float_t v, const std::string &s) {
     return m_dom.number_float(v, s);
   }
-  bool string(std::string& v) { return m_dom.string(v); }
-  bool binary(Json::binary_t& v) { return m_dom.binary(v); }
+  bool string(std::string &v) { return m_dom.string(v); }
+  bool binary(Json::binary_t &v) { return m_dom.binary(v); }
   bool start_object(std::size_t n) { return enter() && m_dom.start_object(n); }
-  bool key(std::string& k) { return m_dom.key(k); }
+  bool key(std::string &k) { return m_dom.key(k); }
   bool end_object() {
     --m_depth;
     return m_dom.end_object();
@@ -35,8 +35,8 @@ public:
     --m_depth;
     return m_dom.end_array();
   }
-  bool parse_error(std::size_t position, const std::string& token,
-                   const nlohmann::detail::exception& ex) {
+  bool parse_error(std::size_t position, const std::string &token,
+                   const nlohmann::detail::exception &ex) {
     return m_dom.parse_error(position, token, ex);
   }
 
@@ -60,7 +60,7 @@ std::optional<nlohmann::json> parse_json_line(std::string_view text) {
       return std::nullopt;
     }
     return root;
-  } catch (const nlohmann::json::exception&) {
+  } catch (const nlohmann::json::exception &) {
     return std::nullopt;
   }
 }

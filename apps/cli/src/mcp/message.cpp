@@ -13,16 +13,31 @@ using Json = nlohmann::json;
 
 // Every request method of the protocol, whichever side sends it.
 constexpr std::array<std::string_view, 20> k_request_methods = {
-    "initialize",          "ping",           "tools/list",      "tools/call",
-    "resources/list",      "resources/read", "prompts/list",    "prompts/get",
-    "completion/complete", "logging/setLevel", "resources/subscribe", "resources/unsubscribe",
-    "tasks/get",           "tasks/list",     "tasks/result",    "tasks/cancel",
-    "resources/templates/list", "sampling/createMessage", "roots/list", "elicitation/create",
+    "initialize",
+    "ping",
+    "tools/list",
+    "tools/call",
+    "resources/list",
+    "resources/read",
+    "prompts/list",
+    "prompts/get",
+    "completion/complete",
+    "logging/setLevel",
+    "resources/subscribe",
+    "resources/unsubscribe",
+    "tasks/get",
+    "tasks/list",
+    "tasks/result",
+    "tasks/cancel",
+    "resources/templates/list",
+    "sampling/createMessage",
+    "roots/list",
+    "elicitation/create",
 };
 
 // The notifications a client may send.
 constexpr std::array<std::string_view, 5> k_client_notifications = {
-    "notifications/cancelled", "notifications/initialized", "notifications/progress",
+    "notifications/cancelled",          "notifications/initialized",  "notifications/progress",
     "notifications/roots/list_changed", "notifications/tasks/status",
 };
 
@@ -38,70 +53,71 @@ constexpr std::array<std::string_view, 7> k_server_notifications = {
 };
 
 template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& list, std::string_view s) {
+bool contains(const std::array<std::string_view, N> &list, std::string_view s) {
   return std::find(list.begin(), list.end(), s) != list.end();
 }
 
-bool is_valid_id(const Json& id) { return id.is_string() || id.is_number_integer(); }
+bool is_valid_id(const Json &id) { return id.is_string() || id.is_number_integer(); }
 
-const Json* member(const Json& object, const char* key) {
+const Json *member(const Json &object, const char *key) {
   const auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
 }
 
-bool is_string_member(const Json& object, const char* key) {
-  const Json* v = member(object, key);
+bool is_string_member(const Json &object, const char *key) {
+  const Json *v = member(object, key);
   return v != nullptr && v->is_string();
 }
 
 // Params that may be absent: absent, null or an object.
-bool optional_params_fit(const Json* params) {
+bool optional_params_fit(const Json *params) {
   return params == nullptr || params->is_null() || params->is_object();
 }
 
 // An optional text member: absent, null or a string.
-bool optional_string_fits(const Json* params, const char* key) {
+bool optional_string_fits(const Json *params, const char *key) {
   if (params == nullptr || !params->is_object()) {
     return true;
   }
-  const Json* v = member(*params, key);
+  const Json *v = member(*params, key);
   return v == nullptr || v->is_null() || v->is_string();
 }
 
-std::optional<std::string> optional_string(const Json* params, const char* key) {
+std::optional<std::string> optional_string(const Json *params, const char *key) {
   if (params == nullptr || !params->is_object()) {
     return std::nullopt;
   }
-  const Json* v = member(*params, key);
+  const Json *v = member(*params, key);
   if (v == nullptr || !v->is_string()) {
     return std::nullopt;
   }
   return v->get<std::string>();
 }
 
-bool initialize_fits(const Json& p) {
-  const Json* info = member(p, "clientInfo");
-  const Json* caps = member(p, "capabilities");
+bool initialize_fits(const Json &p) {
+  const Json *info = member(p, "clientInfo");
+  const Json *caps = member(p, "capabilities");
   return is_string_member(p, "protocolVersion") && caps != nullptr && caps->is_object() &&
          info != nullptr && info->is_object() && is_string_member(*info, "name") &&
          is_string_member(*info, "version");
 }
 
-bool complete_fits(const Json& p) {
-  const Json* ref = member(p, "ref");
-  const Json* argument = member(p, "argument");
+bool complete_fits(const Json &p) {
+  const Json *ref = member(p, "ref");
+  const Json *argument = member(p, "argument");
   if (ref == nullptr || !ref->is_object() || argument == nullptr || !argument->is_object()) {
     return false;
   }
-  const Json* type = member(*ref, "type");
-  const bool ref_fits = type != nullptr && ((*type == "ref/prompt" && is_string_member(*ref, "name")) ||
-                                            (*type == "ref/resource" && is_string_member(*ref, "uri")));
+  const Json *type = member(*ref, "type");
+  const bool ref_fits =
+      type != nullptr && ((*type == "ref/prompt" && is_string_member(*ref, "name")) ||
+                          (*type == "ref/resource" && is_string_member(*ref, "uri")));
   return ref_fits && is_string_member(*argument, "name") && is_string_member(*argument, "value");
 }
 
-std::optional<RequestKind> call_tool(const Json& p) {
-  const Json* arguments = member(p, "arguments");
-  const Json* task = member(p, "task");
+std::optional<RequestKind> call_tool(const Json &p) {
+  const Json *arguments = member(p, "arguments");
+  const Json *task = member(p, "task");
   if (!is_string_member(p, "name") ||
       (arguments != nullptr && !arguments->is_null() && !arguments->is_object()) ||
       (task != nullptr && !task->is_null() && !task->is_object())) {
@@ -115,7 +131,7 @@ std::optional<RequestKind> call_tool(const Json& p) {
 }
 
 // The typed form of a request, or absent when its params do not fit.
-std::optional<RequestKind> typed_request(std::string_view method, const Json* params) {
+std::optional<RequestKind> typed_request(std::string_view method, const Json *params) {
   const bool object = params != nullptr && params->is_object();
   if (method == "initialize") {
     if (object && initialize_fits(*params)) {
@@ -156,38 +172,38 @@ std::optional<RequestKind> typed_request(std::string_view method, const Json* pa
   return std::nullopt;
 }
 
-std::optional<RequestId> cancelled_id(const Json* params) {
+std::optional<RequestId> cancelled_id(const Json *params) {
   if (params == nullptr || !params->is_object() || !optional_string_fits(params, "reason")) {
     return std::nullopt;
   }
-  const Json* id = member(*params, "requestId");
+  const Json *id = member(*params, "requestId");
   if (id == nullptr || !is_valid_id(*id)) {
     return std::nullopt;
   }
   return *id;
 }
 
-bool is_response(const Json& message) {
-  const Json* id = member(message, "id");
+bool is_response(const Json &message) {
+  const Json *id = member(message, "id");
   if (id == nullptr || !(is_valid_id(*id) || id->is_null())) {
     return false;
   }
   if (member(message, "result") != nullptr) {
     return true;
   }
-  const Json* error = member(message, "error");
+  const Json *error = member(message, "error");
   return error != nullptr && error->is_object() && member(*error, "code") != nullptr &&
          member(*error, "code")->is_number_integer() && is_string_member(*error, "message");
 }
 
-std::optional<DecodedLine> decode_message(Json& message) {
-  const Json* version = member(message, "jsonrpc");
+std::optional<DecodedLine> decode_message(Json &message) {
+  const Json *version = member(message, "jsonrpc");
   if (version == nullptr || *version != "2.0") {
     return std::nullopt;
   }
-  const Json* method = member(message, "method");
-  const Json* id = member(message, "id");
-  const Json* params = member(message, "params");
+  const Json *method = member(message, "method");
+  const Json *id = member(message, "id");
+  const Json *params = member(message, "params");
   if (method == nullptr) {
     if (is_response(message)) {
       return ClientResponse{std::move(message)};
@@ -232,7 +248,7 @@ DecodedLine decode_line(std::string_view line) {
   }
   // A notification of a method outside the protocol is skipped rather than
   // ending the input, whatever else is wrong with it.
-  const Json* method = member(*value, "method");
+  const Json *method = member(*value, "method");
   if (method != nullptr && method->is_string() && member(*value, "id") == nullptr) {
     const auto name = method->get<std::string>();
     if (!contains(k_request_methods, name) && !contains(k_client_notifications, name) &&

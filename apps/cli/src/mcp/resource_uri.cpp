@@ -40,13 +40,13 @@ std::expected<ResourceUri, RpcError> parse_resource_uri(std::string_view uri) {
   }
   std::vector<std::string_view> segments;
   if (!url->opaque_path) {
-    for (const auto& segment : url->path) {
+    for (const auto &segment : url->path) {
       if (!segment.empty()) {
         segments.push_back(segment);
       }
     }
   }
-  const std::string& host = *url->host;
+  const std::string &host = *url->host;
   if (host == "series" && segments.size() == 1) {
     return ResourceUri{ResourceUri::Series{std::string(segments[0])}};
   }
@@ -55,7 +55,7 @@ std::expected<ResourceUri, RpcError> parse_resource_uri(std::string_view uri) {
   }
   if (host == "meetings" && segments.size() == 2 && segments[1] == "transcript") {
     ResourceUri::Transcript transcript{std::string(segments[0]), 0, 200};
-    for (const auto& [key, value] : parse_form_urlencoded(url->query.value_or(""))) {
+    for (const auto &[key, value] : parse_form_urlencoded(url->query.value_or(""))) {
       if (key == "limit") {
         const auto limit = parse_decimal_u32(value);
         if (!limit) {

@@ -17,17 +17,17 @@ namespace ovrin::mcp {
 struct ResourceUri {
   struct Meeting {
     std::string meeting_id;
-    friend bool operator==(const Meeting&, const Meeting&) = default;
+    friend bool operator==(const Meeting &, const Meeting &) = default;
   };
   struct Transcript {
     std::string meeting_id;
     std::uint32_t offset = 0;
     std::uint32_t limit = 200; // always within 1..500
-    friend bool operator==(const Transcript&, const Transcript&) = default;
+    friend bool operator==(const Transcript &, const Transcript &) = default;
   };
   struct Series {
     std::string series_id;
-    friend bool operator==(const Series&, const Series&) = default;
+    friend bool operator==(const Series &, const Series &) = default;
   };
   std::variant<Meeting, Transcript, Series> value;
 };

@@ -19,8 +19,8 @@ using agent_access::MeetingListItem;
 constexpr std::uint32_t k_resource_page = 20;
 constexpr std::uint32_t k_series_limit = 100;
 
-OJson resource_template(const char* uri_template, const char* name, const char* description,
-                        const char* mime_type) {
+OJson resource_template(const char *uri_template, const char *name, const char *description,
+                        const char *mime_type) {
   OJson t;
   t["uriTemplate"] = uri_template;
   t["name"] = name;
@@ -29,7 +29,7 @@ OJson resource_template(const char* uri_template, const char* name, const char* 
   return t;
 }
 
-OJson listed_resource(const MeetingListItem& item) {
+OJson listed_resource(const MeetingListItem &item) {
   OJson r;
   r["uri"] = fmt::format("ovrin://meetings/{}", item.id);
   r["name"] = text::is_blank(item.title) ? std::string("Untitled meeting") : item.title;
@@ -38,7 +38,7 @@ OJson listed_resource(const MeetingListItem& item) {
   return r;
 }
 
-Reply text_contents(const std::string& uri, const char* mime_type, std::string text) {
+Reply text_contents(const std::string &uri, const char *mime_type, std::string text) {
   OJson item;
   item["uri"] = uri;
   item["mimeType"] = mime_type;
@@ -46,15 +46,16 @@ Reply text_contents(const std::string& uri, const char* mime_type, std::string t
   return OJson{{"contents", OJson::array({std::move(item)})}};
 }
 
-std::string series_line(const MeetingListItem& item) {
-  const std::string& date = item.started_at.empty() ? item.created_at : item.started_at;
-  const std::string& title = item.title.empty() ? std::string("Untitled") : item.title;
+std::string series_line(const MeetingListItem &item) {
+  const std::string &date = item.started_at.empty() ? item.created_at : item.started_at;
+  const std::string &title = item.title.empty() ? std::string("Untitled") : item.title;
   return fmt::format("- {} \u2014 [{}](ovrin://meetings/{})", date, title, item.id);
 }
 
-Reply read_meeting(const OvrinMcpServer& server, const std::string& uri,
-                   const ResourceUri::Meeting& r) {
-  auto meeting = agent_access::get_meeting(server.db(), agent_access::GetMeetingInput{r.meeting_id});
+Reply read_meeting(const OvrinMcpServer &server, const std::string &uri,
+                   const ResourceUri::Meeting &r) {
+  auto meeting =
+      agent_access::get_meeting(server.db(), agent_access::GetMeetingInput{r.meeting_id});
   if (!meeting) {
     return std::unexpected(command_error(meeting.error()));
   }
@@ -62,8 +63,8 @@ Reply read_meeting(const OvrinMcpServer& server, const std::string& uri,
   return text_contents(uri, "text/markdown", blanked.to_markdown());
 }
 
-Reply read_transcript(const OvrinMcpServer& server, const std::string& uri,
-                      const ResourceUri::Transcript& r) {
+Reply read_transcript(const OvrinMcpServer &server, const std::string &uri,
+                      const ResourceUri::Transcript &r) {
   auto page = agent_access::get_meeting_transcript(
       server.db(), agent_access::GetMeetingTranscriptInput{r.meeting_id, r.offset, r.limit});
   if (!page) {
@@ -72,15 +73,15 @@ Reply read_transcript(const OvrinMcpServer& server, const std::string& uri,
   return text_contents(uri, "text/plain", std::move(page->text));
 }
 
-Reply read_series(const OvrinMcpServer& server, const std::string& uri,
-                  const ResourceUri::Series& r) {
+Reply read_series(const OvrinMcpServer &server, const std::string &uri,
+                  const ResourceUri::Series &r) {
   auto page = agent_access::list_meetings(
       server.db(), agent_access::ListMeetingsInput{std::nullopt, r.series_id, k_series_limit, 0});
   if (!page) {
     return std::unexpected(command_error(page.error()));
   }
   std::string text;
-  for (const auto& item : without_automatic_titles(std::move(*page)).meetings) {
+  for (const auto &item : without_automatic_titles(std::move(*page)).meetings) {
     if (!text.empty()) {
       text += '\n';
     }
@@ -107,7 +108,7 @@ Reply list_resource_templates() {
   };
 }
 
-Reply list_resources(const OvrinMcpServer& server, const std::optional<std::string>& cursor) {
+Reply list_resources(const OvrinMcpServer &server, const std::optional<std::string> &cursor) {
   std::uint32_t offset = 0;
   if (cursor) {
     const auto parsed = parse_decimal_u32(*cursor);
@@ -117,13 +118,14 @@ Reply list_resources(const OvrinMcpServer& server, const std::optional<std::stri
     offset = *parsed;
   }
   auto page = agent_access::list_meetings(
-      server.db(), agent_access::ListMeetingsInput{std::nullopt, std::nullopt, k_resource_page, offset});
+      server.db(),
+      agent_access::ListMeetingsInput{std::nullopt, std::nullopt, k_resource_page, offset});
   if (!page) {
     return std::unexpected(command_error(page.error()));
   }
   const auto blanked = without_automatic_titles(std::move(*page));
   OJson resources = OJson::array();
-  for (const auto& item : blanked.meetings) {
+  for (const auto &item : blanked.meetings) {
     resources.push_back(listed_resource(item));
   }
   OJson result = OJson::object();
@@ -134,13 +136,13 @@ Reply list_resources(const OvrinMcpServer& server, const std::optional<std::stri
   return result;
 }
 
-Reply read_resource(const OvrinMcpServer& server, const std::string& uri) {
+Reply read_resource(const OvrinMcpServer &server, const std::string &uri) {
   const auto parsed = parse_resource_uri(uri);
   if (!parsed) {
     return std::unexpected(parsed.error());
   }
   return std::visit(
-      [&](const auto& r) -> Reply {
+      [&](const auto &r) -> Reply {
         using T = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<T, ResourceUri::Meeting>) {
           return read_meeting(server, uri, r);

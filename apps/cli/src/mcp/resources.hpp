@@ -18,12 +18,12 @@ class OvrinMcpServer;
 // resources/list: 20 meetings a page, newest first, from the decimal cursor
 // (0 without one); nextCursor only when a further page exists. A cursor that
 // is no unsigned 32-bit decimal number gives -32602.
-[[nodiscard]] Reply list_resources(const OvrinMcpServer& server,
-                                   const std::optional<std::string>& cursor);
+[[nodiscard]] Reply list_resources(const OvrinMcpServer &server,
+                                   const std::optional<std::string> &cursor);
 
 // resources/read: one text item for the URI as the client sent it: a meeting
 // as Markdown, a transcript page's text, or a series as a Markdown list of up
 // to 100 meetings.
-[[nodiscard]] Reply read_resource(const OvrinMcpServer& server, const std::string& uri);
+[[nodiscard]] Reply read_resource(const OvrinMcpServer &server, const std::string &uri);
 
 } // namespace ovrin::mcp

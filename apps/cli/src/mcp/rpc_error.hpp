@@ -15,7 +15,7 @@ struct RpcError {
   int code = 0;
   std::string message;
 
-  friend bool operator==(const RpcError&, const RpcError&) = default;
+  friend bool operator==(const RpcError &, const RpcError &) = default;
 };
 
 // -32601 with the method name as the message: the answer to every method the

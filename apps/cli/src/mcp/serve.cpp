@@ -17,7 +17,8 @@ std::expected<void, error::Error> serve(std::shared_ptr<db_core::Db> db) {
     const auto context = served.error().stage == SessionError::Stage::start
                              ? error::Context::start_mcp_server
                              : error::Context::run_mcp_server;
-    return std::unexpected(error::Error::operation_failed(context, std::move(served.error().message)));
+    return std::unexpected(
+        error::Error::operation_failed(context, std::move(served.error().message)));
   }
   return {};
 }

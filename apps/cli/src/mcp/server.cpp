@@ -7,10 +7,10 @@ namespace ovrin::mcp {
 
 namespace {
 
-constexpr const char* k_protocol_version = "2024-11-05";
-constexpr const char* k_server_name = "ovrin";
-constexpr const char* k_server_version = "0.1.0";
-constexpr const char* k_instructions =
+constexpr const char *k_protocol_version = "2024-11-05";
+constexpr const char *k_server_name = "ovrin";
+constexpr const char *k_server_version = "0.1.0";
+constexpr const char *k_instructions =
     "Read-only, local access to Ovrin meeting data. Start with list_meetings to resolve a "
     "meeting_id, then call get_meeting for notes, summaries, participants, and action items. "
     "Request transcript pages with get_meeting_transcript and continue with "
@@ -20,9 +20,7 @@ constexpr const char* k_instructions =
 
 using Json = nlohmann::ordered_json;
 
-template <typename... Fs> struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
+template <typename... Fs> struct Overloaded : Fs... { using Fs::operator()...; };
 template <typename... Fs> Overloaded(Fs...) -> Overloaded<Fs...>;
 
 } // namespace
@@ -36,27 +34,27 @@ nlohmann::ordered_json OvrinMcpServer::server_description() {
   return description;
 }
 
-Reply OvrinMcpServer::handle(const ClientRequest& request, std::stop_token /*stop*/) const {
+Reply OvrinMcpServer::handle(const ClientRequest &request, std::stop_token /*stop*/) const {
   return std::visit(
       Overloaded{
-          [](const request::Initialize&) -> Reply { return server_description(); },
-          [](const request::Ping&) -> Reply { return Json::object(); },
-          [](const request::ListTools&) -> Reply { return list_tools(); },
-          [this](const request::CallTool& call) -> Reply { return call_tool(*this, call); },
-          [](const request::ListResourceTemplates&) -> Reply { return list_resource_templates(); },
-          [this](const request::ListResources& list) -> Reply {
+          [](const request::Initialize &) -> Reply { return server_description(); },
+          [](const request::Ping &) -> Reply { return Json::object(); },
+          [](const request::ListTools &) -> Reply { return list_tools(); },
+          [this](const request::CallTool &call) -> Reply { return call_tool(*this, call); },
+          [](const request::ListResourceTemplates &) -> Reply { return list_resource_templates(); },
+          [this](const request::ListResources &list) -> Reply {
             return list_resources(*this, list.cursor);
           },
-          [this](const request::ReadResource& read) -> Reply {
+          [this](const request::ReadResource &read) -> Reply {
             return read_resource(*this, read.uri);
           },
-          [](const request::ListPrompts&) -> Reply {
+          [](const request::ListPrompts &) -> Reply {
             return Json{{"prompts", Json::array()}};
           },
-          [](const request::Complete&) -> Reply {
+          [](const request::Complete &) -> Reply {
             return Json{{"completion", {{"values", Json::array()}}}};
           },
-          [&](const auto&) -> Reply { return std::unexpected(method_not_found(request.method)); },
+          [&](const auto &) -> Reply { return std::unexpected(method_not_found(request.method)); },
       },
       request.kind);
 }

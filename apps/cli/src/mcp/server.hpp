@@ -24,7 +24,7 @@ public:
 
   // Dispatches one request to its handler; methods the server does not
   // implement, and requests whose params do not fit, get -32601.
-  [[nodiscard]] Reply handle(const ClientRequest& request, std::stop_token stop) const override;
+  [[nodiscard]] Reply handle(const ClientRequest &request, std::stop_token stop) const override;
 
   // The tool handlers: the access operation on the server's database, titles
   // blanked where the tool says so, the record as a structured tool result.
@@ -34,7 +34,7 @@ public:
   [[nodiscard]] Reply
   get_recurring_meeting_history(agent_access::GetRecurringMeetingHistoryInput input) const;
 
-  [[nodiscard]] const db_core::Db& db() const noexcept { return *m_db; }
+  [[nodiscard]] const db_core::Db &db() const noexcept { return *m_db; }
 
 private:
   std::shared_ptr<db_core::Db> m_db;

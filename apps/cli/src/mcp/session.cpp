@@ -24,10 +24,10 @@ public:
     std::stop_token token;
   };
 
-  Ticket add(const RequestId& id) {
+  Ticket add(const RequestId &id) {
     std::lock_guard lock(m_mutex);
     const auto key = m_next++;
-    auto& entry = m_entries[key];
+    auto &entry = m_entries[key];
     entry.id = id;
     return Ticket{key, entry.stop.get_token()};
   }
@@ -40,9 +40,9 @@ public:
     m_cv.notify_all();
   }
 
-  void cancel(const RequestId& id) {
+  void cancel(const RequestId &id) {
     std::lock_guard lock(m_mutex);
-    for (auto& [key, entry] : m_entries) {
+    for (auto &[key, entry] : m_entries) {
       if (entry.id == id) {
         entry.stop.request_stop();
       }
@@ -72,9 +72,9 @@ std::expected<void, SessionError> start_failure(std::string message) {
   return std::unexpected(SessionError{SessionError::Stage::start, std::move(message)});
 }
 
-std::string received_text(const DecodedLine& decoded) {
+std::string received_text(const DecodedLine &decoded) {
   const auto raw = std::visit(
-      [](const auto& m) -> std::string {
+      [](const auto &m) -> std::string {
         if constexpr (requires { m.raw; }) {
           return m.raw.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         } else {
@@ -86,8 +86,8 @@ std::string received_text(const DecodedLine& decoded) {
 }
 
 // Waits for initialize, answering ping meanwhile.
-std::expected<void, SessionError> handshake(LineReader& reader, OutputQueue& out,
-                                            const RequestHandler& handler) {
+std::expected<void, SessionError> handshake(LineReader &reader, OutputQueue &out,
+                                            const RequestHandler &handler) {
   while (true) {
     auto line = reader.read_line();
     if (!line) {
@@ -100,7 +100,7 @@ std::expected<void, SessionError> handshake(LineReader& reader, OutputQueue& out
     if (std::holds_alternative<UndecodableLine>(decoded)) {
       return start_failure(std::string(k_closed_before_initialize));
     }
-    const auto* request = std::get_if<ClientRequest>(&decoded);
+    const auto *request = std::get_if<ClientRequest>(&decoded);
     if (request == nullptr) {
       return start_failure(received_text(decoded));
     }
@@ -115,31 +115,31 @@ std::expected<void, SessionError> handshake(LineReader& reader, OutputQueue& out
   }
 }
 
-Reply guarded_handle(const RequestHandler& handler, const ClientRequest& request,
+Reply guarded_handle(const RequestHandler &handler, const ClientRequest &request,
                      std::stop_token stop) {
   try {
     return handler.handle(request, std::move(stop));
-  } catch (const std::exception& e) {
+  } catch (const std::exception &e) {
     return std::unexpected(internal_error(e.what()));
   }
 }
 
 // Reads until the input ends, one task per request, then drains.
-void serve_loop(LineReader& reader, const std::shared_ptr<OutputQueue>& out,
-                const std::shared_ptr<const RequestHandler>& handler,
-                const SessionOptions& options) {
+void serve_loop(LineReader &reader, const std::shared_ptr<OutputQueue> &out,
+                const std::shared_ptr<const RequestHandler> &handler,
+                const SessionOptions &options) {
   auto in_flight = std::make_shared<InFlight>();
   ThreadPool pool(options.worker_threads != 0 ? options.worker_threads
                                               : ThreadPool::default_size());
   while (auto line = reader.read_line()) {
     auto decoded = decode_line(*line);
-    if (auto* request = std::get_if<ClientRequest>(&decoded)) {
+    if (auto *request = std::get_if<ClientRequest>(&decoded)) {
       auto ticket = in_flight->add(request->id);
       pool.submit([out, handler, in_flight, ticket, req = std::move(*request)] {
         out->push(response_line(req.id, guarded_handle(*handler, req, ticket.token)));
         in_flight->finish(ticket.key);
       });
-    } else if (const auto* note = std::get_if<ClientNotification>(&decoded)) {
+    } else if (const auto *note = std::get_if<ClientNotification>(&decoded)) {
       if (note->cancelled) {
         in_flight->cancel(*note->cancelled);
       }
@@ -154,7 +154,7 @@ void serve_loop(LineReader& reader, const std::shared_ptr<OutputQueue>& out,
 
 } // namespace
 
-std::string response_line(const RequestId& id, Reply reply) {
+std::string response_line(const RequestId &id, Reply reply) {
   nlohmann::ordered_json message;
   message["jsonrpc"] = "2.0";
   message["id"] = nlohmann::ordered_json(id);
@@ -166,7 +166,7 @@ std::string response_line(const RequestId& id, Reply reply) {
   return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::expected<void, SessionError> run_session(LineReader& reader, LineWriter& writer,
+std::expected<void, SessionError> run_session(LineReader &reader, LineWriter &writer,
                                               std::shared_ptr<const RequestHandler> handler,
                                               SessionOptions options) {
   auto out = std::make_shared<OutputQueue>(writer);
@@ -179,13 +179,13 @@ std::expected<void, SessionError> run_session(LineReader& reader, LineWriter& wr
     std::thread service([&] {
       try {
         serve_loop(reader, out, handler, options);
-      } catch (const std::exception& e) {
+      } catch (const std::exception &e) {
         failure = fmt::format("task panicked: {}", e.what());
         out->close();
       }
     });
     service.join();
-  } catch (const std::system_error& e) {
+  } catch (const std::system_error &e) {
     failure = e.what();
   }
   if (!failure.empty()) {

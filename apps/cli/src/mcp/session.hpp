@@ -25,7 +25,7 @@ using Reply = std::expected<nlohmann::ordered_json, RpcError>;
 class RequestHandler {
 public:
   virtual ~RequestHandler() = default;
-  [[nodiscard]] virtual Reply handle(const ClientRequest& request, std::stop_token stop) const = 0;
+  [[nodiscard]] virtual Reply handle(const ClientRequest &request, std::stop_token stop) const = 0;
 };
 
 // Why a session failed: the handshake did not complete, or the service loop
@@ -43,14 +43,14 @@ struct SessionOptions {
 };
 
 // The compact response line for `id` with the reply's result or error.
-[[nodiscard]] std::string response_line(const RequestId& id, Reply reply);
+[[nodiscard]] std::string response_line(const RequestId &id, Reply reply);
 
 // Runs the handshake on the calling thread (answering ping before initialize),
 // then the service loop on a thread of its own, and waits for it. Returns once
 // the input has ended (or brought an undecodable line) and the requests in
 // flight have been answered or the drain time has passed.
 [[nodiscard]] std::expected<void, SessionError>
-run_session(LineReader& reader, LineWriter& writer, std::shared_ptr<const RequestHandler> handler,
+run_session(LineReader &reader, LineWriter &writer, std::shared_ptr<const RequestHandler> handler,
             SessionOptions options = {});
 
 } // namespace ovrin::mcp

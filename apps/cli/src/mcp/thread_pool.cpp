@@ -20,7 +20,7 @@ ThreadPool::~ThreadPool() {
     idle = m_shared->busy == 0;
   }
   m_shared->cv.notify_all();
-  for (auto& thread : m_threads) {
+  for (auto &thread : m_threads) {
     if (idle) {
       thread.join();
     } else {
@@ -44,7 +44,7 @@ std::size_t ThreadPool::default_size() {
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 16);
 }
 
-void ThreadPool::work(const std::shared_ptr<Shared>& shared) {
+void ThreadPool::work(const std::shared_ptr<Shared> &shared) {
   std::unique_lock lock(shared->mutex);
   while (true) {
     shared->cv.wait(lock, [&] { return shared->stopping || !shared->tasks.empty(); });

@@ -21,8 +21,8 @@ class ThreadPool {
 public:
   explicit ThreadPool(std::size_t threads);
   ~ThreadPool();
-  ThreadPool(const ThreadPool&) = delete;
-  ThreadPool& operator=(const ThreadPool&) = delete;
+  ThreadPool(const ThreadPool &) = delete;
+  ThreadPool &operator=(const ThreadPool &) = delete;
 
   void submit(std::function<void()> task);
 
@@ -37,7 +37,7 @@ private:
     std::size_t busy = 0;
     bool stopping = false;
   };
-  static void work(const std::shared_ptr<Shared>& shared);
+  static void work(const std::shared_ptr<Shared> &shared);
 
   std::shared_ptr<Shared> m_shared;
   std::vector<std::thread> m_threads;

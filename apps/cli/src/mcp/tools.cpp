@@ -12,7 +12,7 @@ using OJson = nlohmann::ordered_json;
 
 // Reads the arguments into the tool's input record, then runs its handler.
 template <typename Input, Reply (OvrinMcpServer::*Handler)(Input) const>
-Reply read_and_call(const OvrinMcpServer& server, const nlohmann::json& arguments) {
+Reply read_and_call(const OvrinMcpServer &server, const nlohmann::json &arguments) {
   auto input = Input::from_json(arguments);
   if (!input) {
     return std::unexpected(bad_tool_arguments(input.error()));
@@ -55,18 +55,18 @@ OJson tool_descriptor(std::string_view name, std::string_view description,
 Reply list_tools() {
   auto tools = tool_router();
   std::sort(tools.begin(), tools.end(),
-            [](const Tool& a, const Tool& b) { return a.name < b.name; });
+            [](const Tool &a, const Tool &b) { return a.name < b.name; });
   OJson list = OJson::array();
-  for (const auto& tool : tools) {
+  for (const auto &tool : tools) {
     list.push_back(tool.attr());
   }
   return OJson{{"tools", std::move(list)}};
 }
 
-Reply call_tool(const OvrinMcpServer& server, const request::CallTool& call) {
+Reply call_tool(const OvrinMcpServer &server, const request::CallTool &call) {
   const auto tools = tool_router();
   const auto found = std::find_if(tools.begin(), tools.end(),
-                                  [&](const Tool& tool) { return tool.name == call.name; });
+                                  [&](const Tool &tool) { return tool.name == call.name; });
   if (call.has_task) {
     // No tool runs as a task, and queueing tasks for unknown tools is not offered.
     return std::unexpected(found != tools.end() ? tool_task_unsupported()
@@ -78,12 +78,12 @@ Reply call_tool(const OvrinMcpServer& server, const request::CallTool& call) {
   return found->call(server, call.arguments);
 }
 
-RpcError command_error(const agent_access::Error& error) {
+RpcError command_error(const agent_access::Error &error) {
   return RpcError{error.not_found() != nullptr ? k_invalid_params : k_internal_error,
                   error.message()};
 }
 
-Reply structured_result(const nlohmann::json& value) {
+Reply structured_result(const nlohmann::json &value) {
   try {
     OJson item;
     item["type"] = "text";
@@ -93,13 +93,13 @@ Reply structured_result(const nlohmann::json& value) {
     result["structuredContent"] = OJson(value);
     result["isError"] = false;
     return result;
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const nlohmann::json::exception &e) {
     return std::unexpected(internal_error(e.what()));
   }
 }
 
 agent_access::MeetingPage without_automatic_titles(agent_access::MeetingPage page) {
-  for (auto& item : page.meetings) {
+  for (auto &item : page.meetings) {
     item = agent_access::MeetingListItem::without_automatic_title(std::move(item));
   }
   return page;

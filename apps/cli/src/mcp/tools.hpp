@@ -21,7 +21,7 @@ class OvrinMcpServer;
 // arguments into the tool's input record and calls the server.
 struct Tool {
   std::string_view name;
-  Reply (*call)(const OvrinMcpServer& server, const nlohmann::json& arguments);
+  Reply (*call)(const OvrinMcpServer &server, const nlohmann::json &arguments);
   nlohmann::ordered_json (*attr)();
 };
 
@@ -37,32 +37,31 @@ struct Tool {
 
 // A descriptor with the shared members: name, description, the input
 // schema and the read-only annotations.
-[[nodiscard]] nlohmann::ordered_json tool_descriptor(std::string_view name,
-                                                     std::string_view description,
-                                                     nlohmann::json input_schema);
+[[nodiscard]] nlohmann::ordered_json
+tool_descriptor(std::string_view name, std::string_view description, nlohmann::json input_schema);
 
 // tools/list: the four descriptors sorted by name.
 [[nodiscard]] Reply list_tools();
 
 // tools/call: the task check, the lookup and the tool's handler.
-[[nodiscard]] Reply call_tool(const OvrinMcpServer& server, const request::CallTool& call);
+[[nodiscard]] Reply call_tool(const OvrinMcpServer &server, const request::CallTool &call);
 
 // An access failure as a JSON-RPC error: not found -32602, database -32603,
 // each with the failure's display text.
-[[nodiscard]] RpcError command_error(const agent_access::Error& error);
+[[nodiscard]] RpcError command_error(const agent_access::Error &error);
 
 // The structured tool result of a generic JSON value: one text item holding
 // its compact text, the value as structuredContent, and isError false. A value
 // that cannot be written (invalid UTF-8) gives internal_error.
-[[nodiscard]] Reply structured_result(const nlohmann::json& value);
+[[nodiscard]] Reply structured_result(const nlohmann::json &value);
 
 // The structured tool result of a record in its generic JSON form; a record
 // that cannot be converted gives internal_error.
-template <typename Record> [[nodiscard]] Reply record_result(const Record& record) {
+template <typename Record> [[nodiscard]] Reply record_result(const Record &record) {
   nlohmann::json value;
   try {
     value = agent_access::to_json<nlohmann::json>(record);
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const nlohmann::json::exception &e) {
     return std::unexpected(internal_error(e.what()));
   }
   return structured_result(value);

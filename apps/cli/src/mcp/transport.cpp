@@ -66,7 +66,7 @@ bool FdLineWriter::write_line(std::string_view line) {
   return true;
 }
 
-OutputQueue::OutputQueue(LineWriter& writer) : m_writer(writer) {
+OutputQueue::OutputQueue(LineWriter &writer) : m_writer(writer) {
   m_thread = std::thread([this] { write_loop(); });
 }
 

@@ -58,10 +58,10 @@ private:
 // nothing more is written. Thread-safe.
 class OutputQueue {
 public:
-  explicit OutputQueue(LineWriter& writer);
+  explicit OutputQueue(LineWriter &writer);
   ~OutputQueue();
-  OutputQueue(const OutputQueue&) = delete;
-  OutputQueue& operator=(const OutputQueue&) = delete;
+  OutputQueue(const OutputQueue &) = delete;
+  OutputQueue &operator=(const OutputQueue &) = delete;
 
   // Queues one line; dropped once the queue is closed or the stream failed.
   void push(std::string line);
@@ -71,7 +71,7 @@ public:
 private:
   void write_loop();
 
-  LineWriter& m_writer;
+  LineWriter &m_writer;
   std::mutex m_mutex;
   std::condition_variable m_cv;
   std::deque<std::string> m_lines;

@@ -29,8 +29,8 @@ constexpr std::array<SpecialScheme, 6> k_special = {{
     {"wss", 443},
 }};
 
-const SpecialScheme* find_special(std::string_view scheme) {
-  for (const auto& s : k_special) {
+const SpecialScheme *find_special(std::string_view scheme) {
+  for (const auto &s : k_special) {
     if (s.name == scheme) {
       return &s;
     }
@@ -139,7 +139,7 @@ private:
   std::ptrdiff_t m_p = 0;
   State m_state = State::scheme_start;
   std::string m_buffer;
-  const SpecialScheme* m_special = nullptr;
+  const SpecialScheme *m_special = nullptr;
   bool m_at_sign_seen = false;
   bool m_inside_brackets = false;
   bool m_password_token_seen = false;
@@ -435,7 +435,7 @@ std::string Url::pathname() const {
     return opaque;
   }
   std::string out;
-  for (const auto& segment : path) {
+  for (const auto &segment : path) {
     out += '/';
     out += segment;
   }
@@ -480,7 +480,7 @@ std::vector<std::pair<std::string, std::string>> parse_form_urlencoded(std::stri
   std::vector<std::pair<std::string, std::string>> pairs;
   const auto decode = [](std::string_view s) {
     std::string plus_as_space(s);
-    for (char& ch : plus_as_space) {
+    for (char &ch : plus_as_space) {
       if (ch == '+') {
         ch = ' ';
       }

@@ -113,7 +113,8 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view s) {
     if (digit < 0 || static_cast<unsigned>(digit) >= radix) {
       return std::nullopt;
     }
-    value = value > (UINT64_MAX - 15) / 16 ? UINT64_MAX : value * radix + static_cast<unsigned>(digit);
+    value =
+        value > (UINT64_MAX - 15) / 16 ? UINT64_MAX : value * radix + static_cast<unsigned>(digit);
   }
   return value;
 }
@@ -280,7 +281,7 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view s) {
   return address;
 }
 
-std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
+std::string serialize_ipv6(const std::array<std::uint16_t, 8> &address) {
   // The first longest run of two or more zero pieces is compressed to "::".
   std::size_t best_start = 8;
   std::size_t best_len = 1;
@@ -322,7 +323,7 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
 
 } // namespace
 
-void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
+void append_encoded(std::string &out, unsigned char c, EncodeSet set) {
   if (in_set(c, set)) {
     out += '%';
     out += k_hex_upper[c >> 4];
@@ -372,7 +373,7 @@ std::optional<std::string> parse_host(std::string_view input, HostKind kind) {
   // Domains: ASCII letters are lower-cased; other characters are kept as they
   // are, without the international-name mapping.
   std::string domain = percent_decode(input);
-  for (char& ch : domain) {
+  for (char &ch : domain) {
     const auto c = static_cast<unsigned char>(ch);
     if (is_forbidden_domain(c)) {
       return std::nullopt;

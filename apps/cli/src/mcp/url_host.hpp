@@ -13,7 +13,7 @@ enum class EncodeSet { c0_control, fragment, query, special_query, path, userinf
 
 // Appends byte `c` to `out`, percent-encoded when it is in `set`. Bytes above
 // 0x7E (UTF-8 continuation and lead bytes) are always encoded.
-void append_encoded(std::string& out, unsigned char c, EncodeSet set);
+void append_encoded(std::string &out, unsigned char c, EncodeSet set);
 
 // Decodes every "%XY" with two hexadecimal digits; other "%" stay as they are.
 [[nodiscard]] std::string percent_decode(std::string_view input);

@@ -21,7 +21,7 @@ struct Db {
   // one pooled connection at once, so that open errors surface here. Returns the
   // driver's error unchanged on failure; nothing stays open then.
   [[nodiscard]] static std::expected<Db, Error>
-  connect_local_read_only(const std::filesystem::path& path);
+  connect_local_read_only(const std::filesystem::path &path);
 };
 
 } // namespace ovrin::db_core

@@ -57,7 +57,7 @@ public:
       listeners.swap(m_state->listeners);
     }
     m_state->cv.notify_all();
-    for (const auto& signal : listeners) {
+    for (const auto &signal : listeners) {
       signal->fire();
     }
   }
@@ -91,7 +91,7 @@ public:
 
   // Arranges for `signal` to fire when the value arrives (at once when it is
   // there already).
-  void notify(const std::shared_ptr<detail::Signal>& signal) const {
+  void notify(const std::shared_ptr<detail::Signal> &signal) const {
     {
       std::lock_guard lock(m_state->mutex);
       if (!m_state->value.has_value()) {
@@ -128,7 +128,7 @@ try_join(Future<std::expected<Ts, E>>... futures) {
   while (true) {
     std::optional<E> failure;
     bool all_done = true;
-    const auto poll = [&](auto& future, auto& slot) {
+    const auto poll = [&](auto &future, auto &slot) {
       if (failure) {
         return;
       }
@@ -149,13 +149,14 @@ try_join(Future<std::expected<Ts, E>>... futures) {
     }
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (poll(std::get<I>(std::tie(futures...)), std::get<I>(results)), ...);
-    }(std::index_sequence_for<Ts...>{});
+    }
+    (std::index_sequence_for<Ts...>{});
     if (failure) {
       return std::unexpected(std::move(*failure));
     }
     if (all_done) {
-      return std::apply(
-          [](auto&... slot) { return std::tuple<Ts...>(std::move(**slot)...); }, results);
+      return std::apply([](auto &...slot) { return std::tuple<Ts...>(std::move(**slot)...); },
+                        results);
     }
     std::unique_lock lock(signal->mutex);
     signal->cv.wait(lock, [&] { return signal->fired; });

@@ -19,7 +19,7 @@ class PoolShared;
 }
 
 // Decodes one result row into a record, or fails with the driver's error.
-template <typename T> using RowReader = std::expected<T, Error> (*)(const Row&);
+template <typename T> using RowReader = std::expected<T, Error> (*)(const Row &);
 
 // The shared handle to one connection pool. Copies refer to the same pool.
 // Thread-safe: any thread may run statements through it at the same time.
@@ -27,7 +27,7 @@ class Pool {
 public:
   // Receives each row as the connection's worker steps the statement; an
   // error it returns ends the run with that error.
-  using RowSink = std::function<std::optional<Error>(Row&&)>;
+  using RowSink = std::function<std::optional<Error>(Row &&)>;
   // Called once when the run has ended: no error, or the first failure
   // (acquire time-out, prepare or step error, or the sink's error).
   using Done = std::function<void(std::optional<Error>)>;
@@ -43,13 +43,13 @@ public:
   // failure gives no partial list.
   template <typename T>
   [[nodiscard]] Future<std::expected<std::vector<T>, Error>> fetch_all(Statement statement,
-                                                                      RowReader<T> reader) const {
+                                                                       RowReader<T> reader) const {
     Promise<std::expected<std::vector<T>, Error>> promise;
     auto future = promise.get_future();
     auto rows = std::make_shared<std::vector<T>>();
     submit(
         std::move(statement), 0,
-        [rows, reader](Row&& row) -> std::optional<Error> {
+        [rows, reader](Row &&row) -> std::optional<Error> {
           auto record = reader(row);
           if (!record) {
             return std::move(record.error());
@@ -76,7 +76,7 @@ public:
     auto row_out = std::make_shared<std::optional<T>>();
     submit(
         std::move(statement), 1,
-        [row_out, reader](Row&& row) -> std::optional<Error> {
+        [row_out, reader](Row &&row) -> std::optional<Error> {
           auto record = reader(row);
           if (!record) {
             return std::move(record.error());
@@ -96,7 +96,7 @@ public:
 
   explicit Pool(std::shared_ptr<detail::PoolShared> shared) : m_shared(std::move(shared)) {}
 
-  [[nodiscard]] const std::shared_ptr<detail::PoolShared>& shared() const noexcept {
+  [[nodiscard]] const std::shared_ptr<detail::PoolShared> &shared() const noexcept {
     return m_shared;
   }
 

@@ -27,7 +27,7 @@ struct Row {
   std::vector<Value> values;
 
   // The value of the first column whose name is exactly `name`, or nullptr.
-  [[nodiscard]] const Value* find(std::string_view name) const noexcept {
+  [[nodiscard]] const Value *find(std::string_view name) const noexcept {
     for (std::size_t i = 0; i < columns->size(); ++i) {
       if ((*columns)[i] == name) {
         return &values[i];

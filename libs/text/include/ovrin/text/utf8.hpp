@@ -33,9 +33,9 @@ struct Utf8Error {
 
 // Decodes the character starting at byte `pos` of valid UTF-8 text and moves
 // `pos` past it.
-[[nodiscard]] char32_t decode_at(std::string_view s, std::size_t& pos) noexcept;
+[[nodiscard]] char32_t decode_at(std::string_view s, std::size_t &pos) noexcept;
 
 // Appends the UTF-8 form of `c`.
-void append_utf8(std::string& out, char32_t c);
+void append_utf8(std::string &out, char32_t c);
 
 } // namespace ovrin::text
