@@ -8,7 +8,7 @@ BENCH_DIR := build/bench
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build demo test test-plain test-asan fuzz bench clean
+.PHONY: deps build demo test format-check test-plain test-asan fuzz bench clean
 
 deps:
 	@scripts/install-deps
@@ -21,8 +21,13 @@ build: deps
 demo: build
 	@scripts/demo $(DEBUG_DIR)/apps/cli/ovrin
 
-# Builds and runs every test twice: plainly, then under ASan and UBSan.
-test: deps test-plain test-asan fuzz
+# Checks the format first, then builds and runs every test twice: plainly, then
+# under ASan and UBSan.
+test: deps format-check test-plain test-asan fuzz
+
+# Fails on any tracked C++ source that does not match .clang-format.
+format-check: deps
+	@git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 test-plain:
 	@cmake -S . -B $(DEBUG_DIR) $(GENERATOR) $(CMAKE_FLAGS) -DOVRIN_BUILD_TESTS=ON >/dev/null
