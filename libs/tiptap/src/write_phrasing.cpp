@@ -90,27 +90,52 @@ bool is_autolink(const mdast::Link &link) {
 
 void Writer::container_phrasing(const mdast::Children &children, Around around, Fragment &out) {
   m_index_stack.push_back(0);
+  // What stands around each child is what is actually written around it:
+  // children that write nothing (an empty text) are looked through.
   std::string_view before = around.before;
   char before_char = '\0';
+  FirstWritten next;
   for (std::size_t i = 0; i < children.size(); ++i) {
     m_index_stack.back() = i;
-    std::string_view after = around.after;
-    char after_char = '\0';
-    if (i + 1 < children.size()) {
-      const std::optional<char> next = peek(children[i + 1]);
-      after_char = next.value_or('\0');
-      after = next ? std::string_view(&after_char, 1) : std::string_view();
+    // A root written as one line may hold lists among its other children.
+    if (!std::holds_alternative<mdast::List>(children[i])) {
+      m_bullet_last_used.reset();
     }
+    if (next.index <= i) {
+      next = first_written(children, i + 1);
+    }
+    const char after_char = next.first.value_or('\0');
+    const std::string_view after =
+        next.first ? std::string_view(&after_char, 1) : std::string_view(around.after);
     const std::size_t start = out.text.size();
     node(children[i], Parent{}, Around{before, after}, out);
     if (out.text.size() > start) {
       before_char = out.text.back();
       before = std::string_view(&before_char, 1);
-    } else {
-      before = std::string_view();
     }
   }
   m_index_stack.pop_back();
+}
+
+Writer::FirstWritten Writer::first_written(const mdast::Children &children, std::size_t from) {
+  // Trial writes of lists must leave no remembered marker behind; each one
+  // starts from what the real write will find. Only texts and paragraphs use
+  // what follows them, and neither leaves a marker, so the walk starts with
+  // none remembered.
+  const std::optional<char> remembered = m_bullet_last_used;
+  m_bullet_last_used.reset();
+  FirstWritten found{children.size(), std::nullopt};
+  for (std::size_t j = from; j < children.size(); ++j) {
+    if (!std::holds_alternative<mdast::List>(children[j])) {
+      m_bullet_last_used.reset();
+    }
+    if (const std::optional<char> first = peek(children[j])) {
+      found = FirstWritten{j, first};
+      break;
+    }
+  }
+  m_bullet_last_used = remembered;
+  return found;
 }
 
 std::optional<char> Writer::peek(const mdast::Node &node) {
@@ -140,7 +165,7 @@ std::optional<char> Writer::peek(const mdast::Node &node) {
     return breaks_become_spaces() ? ' ' : '\\';
   }
   // Flow content among phrasing siblings (a root holding both) is written
-  // once to learn how it begins, effects on the list markers included.
+  // once to learn how it begins.
   Fragment trial;
   this->node(node, Parent{}, Around{}, trial);
   if (trial.text.empty()) {

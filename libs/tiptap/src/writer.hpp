@@ -59,8 +59,16 @@ private:
   void node(const mdast::Node &node, const Parent &parent, Around around, Fragment &out);
   void container_flow(const mdast::Children &children, const Parent &self, Fragment &out);
   void container_phrasing(const mdast::Children &children, Around around, Fragment &out);
-  // The first character the node would be written with, for the writer of
-  // the sibling before it.
+  // The first of `children` from `from` on that writes anything, and the
+  // first character it writes; `index` is the children's count and `first`
+  // absent when none does.
+  struct FirstWritten {
+    std::size_t index = 0;
+    std::optional<char> first;
+  };
+  [[nodiscard]] FirstWritten first_written(const mdast::Children &children, std::size_t from);
+  // The first character the node would be written with (absent when it
+  // writes nothing), for the writer of the sibling before it.
   [[nodiscard]] std::optional<char> peek(const mdast::Node &node);
 
   void list(const mdast::List &list, Fragment &out);

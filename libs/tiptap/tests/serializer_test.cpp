@@ -78,6 +78,63 @@ TEST(Serializer, Lists) {
   });
 }
 
+// A root with a direct phrasing child writes all its children in one run;
+// list markers still alternate only between lists that follow each other.
+TEST(Serializer, ListsInARootWrittenAsOneLine) {
+  const json u = image(json{{"src", "u"}});
+  check({
+      {"paragraph, image, list", doc({line("p"), u, bullets({item({line("a")})})}), "p![](u)- a\n"},
+      {"lists apart",
+       doc({text("x"), bullets({item({line("a")})}), line("p"), bullets({item({line("b")})})}),
+       "x- ap- b\n"},
+      {"three adjacent lists",
+       doc({text("x"), bullets({item({line("a")})}), bullets({item({line("b")})}),
+            bullets({item({line("c")})})}),
+       "x- a* b- c\n"},
+      {"ordered lists apart",
+       doc({u, ordered({item({line("a")})}), line("p"), ordered({item({line("b")})})}),
+       "![](u)1. ap1. b\n"},
+      {"three adjacent ordered lists",
+       doc({text("x"), ordered({item({line("a")})}), ordered(3, {item({line("b")})}),
+            ordered({item({line("c")})})}),
+       "x1. a3) b1. c\n"},
+      {"task list after a paragraph",
+       doc({text("x"), line("p"), tasks({task(true, {line("a")}), task(false, {line("b")})}),
+            bullets({item({line("c")})})}),
+       "xp- [x] a\n- [ ] b* c\n"},
+      {"task list after a list",
+       doc({text("x"), bullets({item({line("c")})}),
+            tasks({task(true, {line("a")}), task(false, {line("b")})}),
+            bullets({item({line("d")})})}),
+       "x- c* [x] a\n* [ ] b- d\n"},
+  });
+}
+
+// Children that write nothing (empty texts, breaks that vanish in a heading)
+// do not hide the text around them from the escaping of their neighbours.
+TEST(Serializer, EscapingLooksThroughEmptySiblings) {
+  check({
+      {"space starting an item", doc({bullets({item({para({text(" contract")})})})}),
+       "- &#x20;contract\n"},
+      {"space starting an item after an empty text",
+       doc({bullets({item({para({text(""), text(" contract")})})})}), "- &#x20;contract\n"},
+      {"space after a break and an empty text in an item",
+       doc({bullets({item({para({text("a"), hard_break(), text(""), text(" x")})})})}),
+       "- a\\\n  &#x20;x\n"},
+      {"space after a break and an empty text in a quote",
+       doc({quote({para({text("a"), hard_break(), text(""), text(" x")})})}), "> a\\\n> &#x20;x\n"},
+      {"space ending a paragraph before an empty text", doc({para({text("a "), text("")})}),
+       "a&#x20;\n"},
+      {"backslash before an empty text and a tag",
+       doc({para({text("a\\"), text(""), node("mention-user", {}, json{{"id", "1"}})})}),
+       "a\\<mention data-id=\"1\" data-type=\"\" data-label=\"\"></mention>\n"},
+      {"breaks after a vanished break in a heading",
+       doc({heading(1, {hard_break(), hard_break(), text("a")}),
+            heading(1, {text("a"), hard_break(), text(""), hard_break(), text("b")})}),
+       "# a\n\n# a b\n"},
+  });
+}
+
 TEST(Serializer, InlineForms) {
   check({
       {"emphasis, strong, code",
