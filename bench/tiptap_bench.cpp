@@ -1,6 +1,7 @@
 // Converting stored rich-text documents to Markdown, beside the time
 // nlohmann needs just to parse the same JSON text: a realistic meeting note
-// (a few kilobytes) and a rich-text document of about 1 MB.
+// (a few kilobytes) and a rich-text document of about 1 MB; and inline code
+// holding many CR LF line breaks beside the same text without the code mark.
 #include "ovrin/tiptap/tiptap.hpp"
 
 #include <benchmark/benchmark.h>
@@ -104,6 +105,28 @@ const std::string &large_text() {
   return k_text;
 }
 
+// One paragraph whose text is `pieces` times "\r\n- x": every break is
+// followed by what would start a list item, which a code span must blank.
+std::string crlf_text(std::size_t pieces, bool code) {
+  std::string value;
+  value.reserve(pieces * 5);
+  for (std::size_t i = 0; i < pieces; ++i) {
+    value.append("\r\n- x");
+  }
+  json piece = code ? marked(value, json::array({{{"type", "code"}}})) : text(value);
+  return json{{"type", "doc"}, {"content", json::array({paragraph(json::array({piece}))})}}.dump();
+}
+
+const std::string &crlf_code_text() {
+  static const std::string k_text = crlf_text(200000, true);
+  return k_text;
+}
+
+const std::string &crlf_plain_text() {
+  static const std::string k_text = crlf_text(200000, false);
+  return k_text;
+}
+
 void parse(benchmark::State &state, const std::string &source) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(json::parse(source));
@@ -129,9 +152,15 @@ void BM_NoteConvert(benchmark::State &state) { convert(state, note_text()); }
 void BM_LargeParse(benchmark::State &state) { parse(state, large_text()); }
 void BM_LargeConvert(benchmark::State &state) { convert(state, large_text()); }
 
+// 200 000 pieces "\r\n- x" (1 MB) in a code span, and as plain text.
+void BM_CrlfCodeConvert(benchmark::State &state) { convert(state, crlf_code_text()); }
+void BM_CrlfPlainConvert(benchmark::State &state) { convert(state, crlf_plain_text()); }
+
 BENCHMARK(BM_NoteParse);
 BENCHMARK(BM_NoteConvert);
 BENCHMARK(BM_LargeParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeConvert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrlfCodeConvert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrlfPlainConvert)->Unit(benchmark::kMillisecond);
 
 } // namespace

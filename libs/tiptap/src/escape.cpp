@@ -271,31 +271,37 @@ std::optional<char> first_safe_char(const ConstructScope &scope, std::string_vie
 }
 
 void blank_block_starts_in_code(std::string &value) {
+  if (value.find_first_of("\r\n") == std::string::npos) {
+    return;
+  }
+  // One pass per line-start pattern, each over the result of the one before,
+  // copying into `blanked` only once a line ending is replaced.
+  std::string blanked;
   for (const UnsafePattern &pattern : k_table) {
     if (!pattern.at_break) {
       continue;
     }
-    std::size_t search_from = 0;
-    for (;;) {
-      std::optional<std::size_t> found;
-      std::size_t k = search_from;
-      for (; k < value.size(); ++k) {
-        found = break_match_at(pattern, value, k);
-        if (found) {
-          break;
-        }
-      }
+    blanked.clear();
+    std::size_t copied = 0;
+    for (std::size_t k = 0; k < value.size(); ++k) {
+      const std::optional<std::size_t> found = break_match_at(pattern, value, k);
       if (!found) {
-        break;
+        continue;
       }
-      // Searching goes on after the matched character, as counted before a
-      // "\r\n" pair shrank into one space.
-      search_from = *found + 1;
-      if (value[k] == '\n' && k > 0 && value[k - 1] == '\r') {
-        value.replace(k - 1, 2, " ");
-      } else {
-        value[k] = ' ';
-      }
+      // A "\r\n" pair becomes one space, a lone line ending a space.
+      const bool pair = value[k] == '\n' && k > copied && value[k - 1] == '\r';
+      const std::size_t cut = pair ? k - 1 : k;
+      blanked.append(value, copied, cut - copied);
+      blanked.push_back(' ');
+      copied = k + 1;
+      // Searching goes on after the matched character; after a pair, one
+      // character further, as the pair counted as two characters while the
+      // text had already shrunk by one.
+      k = *found + (pair ? 1 : 0);
+    }
+    if (copied > 0) {
+      blanked.append(value, copied);
+      value.swap(blanked);
     }
   }
 }
