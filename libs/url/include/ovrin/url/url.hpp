@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace ovrin::mcp {
+namespace ovrin::url {
 
 // One parsed absolute URL. Non-special schemes keep their host opaque
 // (percent-encoded, never lower-cased); the scheme is lower-cased. A URL has
@@ -48,4 +48,4 @@ struct Url {
 [[nodiscard]] std::vector<std::pair<std::string, std::string>>
 parse_form_urlencoded(std::string_view input);
 
-} // namespace ovrin::mcp
+} // namespace ovrin::url

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace ovrin::mcp::url_detail {
+namespace ovrin::url::detail {
 
 // The percent-encode sets of the URL Standard, from the smallest up.
 enum class EncodeSet { c0_control, fragment, query, special_query, path, userinfo };
@@ -24,4 +24,4 @@ enum class HostKind { opaque, domain };
 // The host parser of the URL Standard, serialised. Absent on failure.
 [[nodiscard]] std::optional<std::string> parse_host(std::string_view input, HostKind kind);
 
-} // namespace ovrin::mcp::url_detail
+} // namespace ovrin::url::detail

@@ -1,18 +1,18 @@
-#include "mcp/url.hpp"
+#include "ovrin/url/url.hpp"
 
-#include "mcp/url_host.hpp"
+#include "host.hpp"
 #include "ovrin/text/utf8.hpp"
 
 #include <array>
 #include <cstddef>
 
-namespace ovrin::mcp {
+namespace ovrin::url {
 
 namespace {
 
-using url_detail::append_encoded;
-using url_detail::EncodeSet;
-using url_detail::HostKind;
+using detail::append_encoded;
+using detail::EncodeSet;
+using detail::HostKind;
 
 constexpr int k_eof = -1;
 
@@ -233,7 +233,7 @@ bool Parser::step(int c) {
       if (m_buffer.empty()) {
         m_url.host = "";
       } else {
-        auto parsed = url_detail::parse_host(m_buffer, HostKind::domain);
+        auto parsed = detail::parse_host(m_buffer, HostKind::domain);
         if (!parsed) {
           return false;
         }
@@ -323,7 +323,7 @@ bool Parser::host(int c) {
     if (m_buffer.empty()) {
       return false;
     }
-    auto parsed = url_detail::parse_host(m_buffer, kind);
+    auto parsed = detail::parse_host(m_buffer, kind);
     if (!parsed) {
       return false;
     }
@@ -335,7 +335,7 @@ bool Parser::host(int c) {
     if (special() && m_buffer.empty()) {
       return false;
     }
-    auto parsed = url_detail::parse_host(m_buffer, kind);
+    auto parsed = detail::parse_host(m_buffer, kind);
     if (!parsed) {
       return false;
     }
@@ -485,7 +485,7 @@ std::vector<std::pair<std::string, std::string>> parse_form_urlencoded(std::stri
         ch = ' ';
       }
     }
-    return text::to_utf8_lossy(url_detail::percent_decode(plus_as_space));
+    return text::to_utf8_lossy(detail::percent_decode(plus_as_space));
   };
   std::size_t start = 0;
   while (start <= input.size()) {
@@ -507,4 +507,4 @@ std::vector<std::pair<std::string, std::string>> parse_form_urlencoded(std::stri
   return pairs;
 }
 
-} // namespace ovrin::mcp
+} // namespace ovrin::url

@@ -1,4 +1,4 @@
-#include "mcp/url_host.hpp"
+#include "host.hpp"
 
 #include <array>
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <vector>
 
-namespace ovrin::mcp::url_detail {
+namespace ovrin::url::detail {
 
 namespace {
 
@@ -391,4 +391,4 @@ std::optional<std::string> parse_host(std::string_view input, HostKind kind) {
   return domain;
 }
 
-} // namespace ovrin::mcp::url_detail
+} // namespace ovrin::url::detail
