@@ -1,3 +1,4 @@
+#include "ovrin/url/form_urlencoded.hpp"
 #include "ovrin/url/url.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "mcp/resource_uri.hpp"
 
+#include "ovrin/url/form_urlencoded.hpp"
 #include "ovrin/url/url.hpp"
 
 #include <algorithm>
