@@ -5,10 +5,12 @@ DEBUG_DIR := build/debug
 ASAN_DIR := build/asan
 FUZZ_DIR := build/fuzz
 BENCH_DIR := build/bench
+RELEASE_DIR := build/release
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build demo test format-check test-plain test-asan fuzz bench clean
+.PHONY: deps build demo install test format-check test-plain test-asan fuzz bench clean
 
 deps:
 	@scripts/install-deps
@@ -20,6 +22,13 @@ build: deps
 # Builds ovrin and shows it at work on the bundled demo database.
 demo: build
 	@scripts/demo $(DEBUG_DIR)/apps/cli/ovrin
+
+# Builds ovrin optimised in its own folder and installs it as PREFIX/bin/ovrin
+# (PREFIX=$HOME/.local needs no root).
+install: deps
+	@cmake -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DOVRIN_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(RELEASE_DIR) --target ovrin -j $(JOBS)
+	@cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
 
 # Checks the format first, then builds and runs every test twice: plainly, then
 # under ASan and UBSan.

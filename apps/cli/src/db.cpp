@@ -39,6 +39,17 @@ std::optional<std::filesystem::path> home_dir() {
   return std::filesystem::path(found->pw_dir);
 }
 
+std::optional<std::string_view> invocation_name(std::string_view program) noexcept {
+  // Trailing slashes are skipped first: "ovrin-dev/" is still ovrin-dev
+  // (std::filesystem would see an empty file name there).
+  const std::size_t end = program.find_last_not_of('/');
+  if (end == std::string_view::npos)
+    return std::nullopt;
+  program = program.substr(0, end + 1);
+  const std::size_t slash = program.rfind('/');
+  return slash == std::string_view::npos ? program : program.substr(slash + 1);
+}
+
 std::expected<std::filesystem::path, error::Error>
 resolve_path(const cli::Args &args, const std::optional<std::filesystem::path> &home) {
   if (args.db_path)
@@ -51,14 +62,13 @@ resolve_path(const cli::Args &args, const std::optional<std::filesystem::path> &
   }
   const std::filesystem::path data_dir = *home / k_data_dir;
 
-  if (args.program) {
-    const std::string name = std::filesystem::path(*args.program).filename().native();
-    if (text::is_valid_utf8(name)) {
-      if (name == "ovrin-staging")
-        return data_dir / "com.lunefield.ovrin.staging" / k_file_name;
-      if (name == "ovrin-dev")
-        return data_dir / "com.lunefield.ovrin.dev" / k_file_name;
-    }
+  const std::optional<std::string_view> name =
+      args.program ? invocation_name(*args.program) : std::nullopt;
+  if (name && text::is_valid_utf8(*name)) {
+    if (*name == "ovrin-staging")
+      return data_dir / "com.lunefield.ovrin.staging" / k_file_name;
+    if (*name == "ovrin-dev")
+      return data_dir / "com.lunefield.ovrin.dev" / k_file_name;
   }
   std::filesystem::path primary = data_dir / "ovrin" / k_file_name;
   if (names_regular_file(primary))

@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace ovrin::db {
 
@@ -24,6 +25,11 @@ namespace ovrin::db {
 // with "data directory is unavailable".
 [[nodiscard]] std::expected<std::filesystem::path, error::Error>
 resolve_path(const cli::Args &args, const std::optional<std::filesystem::path> &home);
+
+// The last component of the invocation path `program`, trailing slashes
+// ignored ("ovrin-dev/" gives "ovrin-dev"); absent when there is none (the
+// empty text, or only slashes).
+[[nodiscard]] std::optional<std::string_view> invocation_name(std::string_view program) noexcept;
 
 // resolve_path with the process's own home directory.
 [[nodiscard]] std::expected<std::filesystem::path, error::Error>

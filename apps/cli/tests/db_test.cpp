@@ -65,6 +65,12 @@ TEST(ResolvePathTest, InvocationNames) {
       {"not UTF-8", "ovrin-dev\xff", data / "ovrin/app.db"},
       {"no program name", std::nullopt, data / "ovrin/app.db"},
       {"empty program name", "", data / "ovrin/app.db"},
+      {"trailing slash", "ovrin-dev/", data / "com.lunefield.ovrin.dev/app.db"},
+      {"trailing slashes after a path", "/opt//ovrin-staging//",
+       data / "com.lunefield.ovrin.staging/app.db"},
+      {"slashes only", "/", data / "ovrin/app.db"},
+      {"slashes only, doubled", "//", data / "ovrin/app.db"},
+      {"dev as a folder above", "ovrin-dev/x/", data / "ovrin/app.db"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

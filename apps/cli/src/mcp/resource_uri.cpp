@@ -1,6 +1,7 @@
 #include "mcp/resource_uri.hpp"
 
-#include "mcp/url.hpp"
+#include "ovrin/url/form_urlencoded.hpp"
+#include "ovrin/url/url.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -28,7 +29,7 @@ std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) {
 }
 
 std::expected<ResourceUri, RpcError> parse_resource_uri(std::string_view uri) {
-  const auto url = parse_url(uri);
+  const auto url = url::parse_url(uri);
   if (!url) {
     return std::unexpected(invalid_resource_uri());
   }
@@ -55,7 +56,7 @@ std::expected<ResourceUri, RpcError> parse_resource_uri(std::string_view uri) {
   }
   if (host == "meetings" && segments.size() == 2 && segments[1] == "transcript") {
     ResourceUri::Transcript transcript{std::string(segments[0]), 0, 200};
-    for (const auto &[key, value] : parse_form_urlencoded(url->query.value_or(""))) {
+    for (const auto &[key, value] : url::parse_form_urlencoded(url->query.value_or(""))) {
       if (key == "limit") {
         const auto limit = parse_decimal_u32(value);
         if (!limit) {

@@ -1,4 +1,6 @@
-#include "mcp/url_host.hpp"
+#include "ip_address.hpp"
+
+#include "percent_encoding.hpp"
 
 #include <array>
 #include <cstddef>
@@ -6,92 +8,9 @@
 #include <fmt/format.h>
 #include <vector>
 
-namespace ovrin::mcp::url_detail {
+namespace ovrin::url::detail {
 
 namespace {
-
-constexpr char k_hex_upper[] = "0123456789ABCDEF";
-
-bool in_set(unsigned char c, EncodeSet set) {
-  if (c < 0x20 || c > 0x7E) {
-    return true;
-  }
-  const auto level = static_cast<int>(set);
-  const auto at_least = [&](EncodeSet s) { return level >= static_cast<int>(s); };
-  switch (c) {
-  case ' ':
-  case '"':
-  case '<':
-  case '>':
-    return at_least(EncodeSet::fragment);
-  case '`':
-    // The fragment and path sets hold the backtick; the query sets do not.
-    return set == EncodeSet::fragment || at_least(EncodeSet::path);
-  case '#':
-    return at_least(EncodeSet::query);
-  case '\'':
-    return set == EncodeSet::special_query;
-  case '?':
-  case '{':
-  case '}':
-    return at_least(EncodeSet::path);
-  case '/':
-  case ':':
-  case ';':
-  case '=':
-  case '@':
-  case '[':
-  case '\\':
-  case ']':
-  case '^':
-  case '|':
-    return set == EncodeSet::userinfo;
-  default:
-    return false;
-  }
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
-bool is_forbidden_host(unsigned char c) {
-  switch (c) {
-  case 0x00:
-  case '\t':
-  case '\n':
-  case '\r':
-  case ' ':
-  case '#':
-  case '/':
-  case ':':
-  case '<':
-  case '>':
-  case '?':
-  case '@':
-  case '[':
-  case '\\':
-  case ']':
-  case '^':
-  case '|':
-    return true;
-  default:
-    return false;
-  }
-}
-
-bool is_forbidden_domain(unsigned char c) {
-  return is_forbidden_host(c) || c <= 0x1F || c == '%' || c == 0x7F;
-}
 
 // One IPv4 number: decimal, octal after "0", hexadecimal after "0x". Values
 // that do not fit 64 bits saturate; callers only compare against small bounds.
@@ -131,54 +50,6 @@ std::vector<std::string_view> split_dots(std::string_view s) {
     parts.push_back(s.substr(start, dot - start));
     start = dot + 1;
   }
-}
-
-bool ends_in_number(std::string_view s) {
-  auto parts = split_dots(s);
-  if (parts.back().empty()) {
-    if (parts.size() == 1) {
-      return false;
-    }
-    parts.pop_back();
-  }
-  const auto last = parts.back();
-  if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) {
-    return true;
-  }
-  return parse_ipv4_number(last).has_value();
-}
-
-std::optional<std::string> parse_ipv4(std::string_view s) {
-  auto parts = split_dots(s);
-  if (parts.back().empty() && parts.size() > 1) {
-    parts.pop_back();
-  }
-  if (parts.size() > 4) {
-    return std::nullopt;
-  }
-  std::vector<std::uint64_t> numbers;
-  for (const auto part : parts) {
-    const auto n = parse_ipv4_number(part);
-    if (!n) {
-      return std::nullopt;
-    }
-    numbers.push_back(*n);
-  }
-  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
-    if (numbers[i] > 255) {
-      return std::nullopt;
-    }
-  }
-  const std::uint64_t limit = std::uint64_t{1} << (8 * (5 - numbers.size()));
-  if (numbers.back() >= limit) {
-    return std::nullopt;
-  }
-  std::uint64_t address = numbers.back();
-  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
-    address += numbers[i] << (8 * (3 - i));
-  }
-  return fmt::format("{}.{}.{}.{}", (address >> 24) & 255, (address >> 16) & 255,
-                     (address >> 8) & 255, address & 255);
 }
 
 std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view s) {
@@ -323,72 +194,60 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8> &address) {
 
 } // namespace
 
-void append_encoded(std::string &out, unsigned char c, EncodeSet set) {
-  if (in_set(c, set)) {
-    out += '%';
-    out += k_hex_upper[c >> 4];
-    out += k_hex_upper[c & 15];
-  } else {
-    out += static_cast<char>(c);
+bool ends_in_number(std::string_view s) {
+  auto parts = split_dots(s);
+  if (parts.back().empty()) {
+    if (parts.size() == 1) {
+      return false;
+    }
+    parts.pop_back();
   }
+  const auto last = parts.back();
+  if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) {
+    return true;
+  }
+  return parse_ipv4_number(last).has_value();
 }
 
-std::string percent_decode(std::string_view input) {
-  std::string out;
-  out.reserve(input.size());
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '%' && i + 2 < input.size() && hex_value(input[i + 1]) >= 0 &&
-        hex_value(input[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2]));
-      i += 2;
-    } else {
-      out += input[i];
-    }
+std::optional<std::string> parse_ipv4(std::string_view s) {
+  auto parts = split_dots(s);
+  if (parts.back().empty() && parts.size() > 1) {
+    parts.pop_back();
   }
-  return out;
-}
-
-std::optional<std::string> parse_host(std::string_view input, HostKind kind) {
-  if (!input.empty() && input.front() == '[') {
-    if (input.back() != ']' || input.size() < 2) {
-      return std::nullopt;
-    }
-    const auto address = parse_ipv6(input.substr(1, input.size() - 2));
-    if (!address) {
-      return std::nullopt;
-    }
-    return serialize_ipv6(*address);
-  }
-  if (kind == HostKind::opaque) {
-    std::string out;
-    for (const char ch : input) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (is_forbidden_host(c)) {
-        return std::nullopt;
-      }
-      append_encoded(out, c, EncodeSet::c0_control);
-    }
-    return out;
-  }
-  // Domains: ASCII letters are lower-cased; other characters are kept as they
-  // are, without the international-name mapping.
-  std::string domain = percent_decode(input);
-  for (char &ch : domain) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (is_forbidden_domain(c)) {
-      return std::nullopt;
-    }
-    if (c >= 'A' && c <= 'Z') {
-      ch = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  if (domain.empty()) {
+  if (parts.size() > 4) {
     return std::nullopt;
   }
-  if (ends_in_number(domain)) {
-    return parse_ipv4(domain);
+  std::vector<std::uint64_t> numbers;
+  for (const auto part : parts) {
+    const auto n = parse_ipv4_number(part);
+    if (!n) {
+      return std::nullopt;
+    }
+    numbers.push_back(*n);
   }
-  return domain;
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+    if (numbers[i] > 255) {
+      return std::nullopt;
+    }
+  }
+  const std::uint64_t limit = std::uint64_t{1} << (8 * (5 - numbers.size()));
+  if (numbers.back() >= limit) {
+    return std::nullopt;
+  }
+  std::uint64_t address = numbers.back();
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+    address += numbers[i] << (8 * (3 - i));
+  }
+  return fmt::format("{}.{}.{}.{}", (address >> 24) & 255, (address >> 16) & 255,
+                     (address >> 8) & 255, address & 255);
 }
 
-} // namespace ovrin::mcp::url_detail
+std::optional<std::string> parse_ipv6_host(std::string_view input) {
+  const auto address = parse_ipv6(input);
+  if (!address) {
+    return std::nullopt;
+  }
+  return serialize_ipv6(*address);
+}
+
+} // namespace ovrin::url::detail

@@ -1,12 +1,10 @@
-// Pieces of the URL parser shared by its state machine: percent-encode sets,
-// percent-decoding and the host parser.
+// Percent-encoding and decoding as the URL parser uses them.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
-namespace ovrin::mcp::url_detail {
+namespace ovrin::url::detail {
 
 // The percent-encode sets of the URL Standard, from the smallest up.
 enum class EncodeSet { c0_control, fragment, query, special_query, path, userinfo };
@@ -18,10 +16,7 @@ void append_encoded(std::string &out, unsigned char c, EncodeSet set);
 // Decodes every "%XY" with two hexadecimal digits; other "%" stay as they are.
 [[nodiscard]] std::string percent_decode(std::string_view input);
 
-// Which host parser applies: the opaque-host one for non-special schemes.
-enum class HostKind { opaque, domain };
+// The value of one hexadecimal digit of either case, or -1.
+[[nodiscard]] int hex_value(char c) noexcept;
 
-// The host parser of the URL Standard, serialised. Absent on failure.
-[[nodiscard]] std::optional<std::string> parse_host(std::string_view input, HostKind kind);
-
-} // namespace ovrin::mcp::url_detail
+} // namespace ovrin::url::detail

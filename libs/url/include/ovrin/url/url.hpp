@@ -1,15 +1,14 @@
 // Absolute URLs parsed the way the URL Standard's basic parser does it (no base
-// URL, no state override), and form-urlencoded query pairs.
+// URL, no state override).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-namespace ovrin::mcp {
+namespace ovrin::url {
 
 // One parsed absolute URL. Non-special schemes keep their host opaque
 // (percent-encoded, never lower-cased); the scheme is lower-cased. A URL has
@@ -39,13 +38,7 @@ struct Url {
 // text is no absolute URL (no scheme, a bad host or port). Hosts of special
 // schemes are checked for forbidden code points and IPv4/IPv6 form and
 // lower-cased; international names are kept as given (no IDNA mapping), which
-// only matters for special schemes.
+// only matters for special schemes. Pure: safe to call from any thread.
 [[nodiscard]] std::optional<Url> parse_url(std::string_view input);
 
-// The name-value pairs of an application/x-www-form-urlencoded text, in order:
-// split at "&", empty pieces skipped, "+" read as a space, percent-escapes
-// decoded, invalid UTF-8 replaced by U+FFFD.
-[[nodiscard]] std::vector<std::pair<std::string, std::string>>
-parse_form_urlencoded(std::string_view input);
-
-} // namespace ovrin::mcp
+} // namespace ovrin::url
