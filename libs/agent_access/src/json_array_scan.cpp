@@ -19,7 +19,9 @@ class Scanner {
 public:
   explicit Scanner(std::string_view text) : m_p(text.data()), m_end(text.data() + text.size()) {}
 
-  bool scan_array(std::size_t first, std::size_t count, JsonArrayScan &out) {
+  // Checks the whole text as one array, calling `on_element` with each
+  // element's text in order; false when the text is no such array.
+  template <typename OnElement> bool scan_array(OnElement &&on_element, std::size_t &size) {
     skip_ws();
     if (m_p == m_end || *m_p != '[') {
       return false;
@@ -37,9 +39,7 @@ public:
       if (!value(2)) {
         return false;
       }
-      if (index >= first && index - first < count) {
-        out.elements.emplace_back(start, static_cast<std::size_t>(m_p - start));
-      }
+      on_element(index, std::string_view(start, static_cast<std::size_t>(m_p - start)));
       ++index;
       skip_ws();
       if (m_p == m_end) {
@@ -53,7 +53,7 @@ public:
         return false;
       }
       ++m_p;
-      out.size = index;
+      size = index;
       return at_end();
     }
   }
@@ -374,15 +374,31 @@ private:
 
 std::optional<JsonArrayScan> scan_json_array(std::string_view text, std::size_t first,
                                              std::size_t count) {
+  JsonArrayScan out;
+  const auto size =
+      for_each_json_array_element(text, [&](std::size_t index, std::string_view element) {
+        if (index >= first && index - first < count) {
+          out.elements.push_back(element);
+        }
+      });
+  if (!size) {
+    return std::nullopt;
+  }
+  out.size = *size;
+  return out;
+}
+
+std::optional<std::size_t> for_each_json_array_element(std::string_view text,
+                                                       const ElementVisitor &visit) {
   if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) {
     return std::nullopt;
   }
-  JsonArrayScan out;
   Scanner scanner(text);
-  if (!scanner.scan_array(first, count, out)) {
+  std::size_t size = 0;
+  if (!scanner.scan_array(visit, size)) {
     return std::nullopt;
   }
-  return out;
+  return size;
 }
 
 } // namespace ovrin::agent_access
