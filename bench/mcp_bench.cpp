@@ -148,7 +148,7 @@ public:
       std::abort();
     }
     const auto start = line->find("\"id\":") + 5;
-    return std::atoi(line->c_str() + start);
+    return std::atoi(std::string(line->substr(start)).c_str());
   }
 
 private:

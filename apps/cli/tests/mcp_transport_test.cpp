@@ -28,7 +28,7 @@ std::vector<std::string> read_all(const std::string &input) {
   FdLineReader reader(fds[0]);
   std::vector<std::string> lines;
   while (auto line = reader.read_line()) {
-    lines.push_back(std::move(*line));
+    lines.emplace_back(*line);
   }
   feed.join();
   ::close(fds[0]);
@@ -61,6 +61,37 @@ TEST(McpTransport, LongLinesHaveNoLimit) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], big);
   EXPECT_EQ(lines[2], "b");
+}
+
+// After a line far longer than the others the reader gives the memory back.
+TEST(McpTransport, BufferShrinksAfterALongLine) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string big(20 * 1024 * 1024, 'x');
+  std::thread feed([&] {
+    const std::string input = big + "\nsmall\n";
+    std::size_t done = 0;
+    while (done < input.size()) {
+      const auto n = ::write(fds[1], input.data() + done, input.size() - done);
+      if (n <= 0) {
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fds[1]);
+  });
+  FdLineReader reader(fds[0]);
+  const auto first = reader.read_line();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->size(), big.size());
+  EXPECT_GE(reader.capacity(), big.size());
+  const auto second = reader.read_line();
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(*second, "small");
+  EXPECT_LE(reader.capacity(), 1024u * 1024u);
+  EXPECT_FALSE(reader.read_line().has_value());
+  feed.join();
+  ::close(fds[0]);
 }
 
 TEST(McpTransport, WriterWritesWholeLinesInOrder) {

@@ -1,5 +1,6 @@
 #include "mcp/serve.hpp"
 
+#include "mcp/memory.hpp"
 #include "mcp/server.hpp"
 #include "mcp/session.hpp"
 #include "mcp/transport.hpp"
@@ -9,6 +10,7 @@
 namespace ovrin::mcp {
 
 std::expected<void, error::Error> serve(std::shared_ptr<db_core::Db> db) {
+  return_large_blocks_to_the_system();
   auto server = std::make_shared<const OvrinMcpServer>(std::move(db));
   FdLineReader input(STDIN_FILENO);
   FdLineWriter output(STDOUT_FILENO);
