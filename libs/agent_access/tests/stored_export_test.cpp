@@ -41,6 +41,9 @@ const char *const k_word_lists[] = {
     R"(  [ {"text":"second","b":1} , {"text":"  "}, {"text":"third" ,"a" : "x"} ]  )",
     R"([{"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,"k":11,"l":12,"m":13,"n":14,"o":15,"p":16,"q":17,"text":"many"}])",
     R"([{"text":"é","Text":"upper","tex":"short","texts":"long","":"empty"}])",
+    R"([{"text":"\u00E9t\u00e9 \/ \ud834\udd1e \u001f\u007f\b\f\r","end_ms":3,"speaker":"S\"q\""}])",
+    R"(["\u0000\\\"x",{"s":"tab\there","text":"\t\n spaced \u2028"},{"text":"a\\"}])",
+    R"([{"\u0074ext":"escaped key","b":1},{"text":"\u00e9","text":"last \u00e8"}])",
     "[1e400]",
     "not json",
     R"({"text":"object"})",
@@ -68,6 +71,9 @@ std::string generated_words(std::size_t count) {
       break;
     case 2:
       out += fmt::format(R"({{"text":"  ","speaker":"Speaker {}"}})", i % 7);
+      break;
+    case 3:
+      out += fmt::format(R"({{"text":"\u00e9t\u00e9\n{}","end_ms":{},"speaker":"\"S\""}})", i, i);
       break;
     default:
       out += fmt::format(R"({{"text":"word{}","speaker":"Speaker {}","start_ms":{},"end_ms":{}}})",
