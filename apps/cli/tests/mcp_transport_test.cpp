@@ -1,6 +1,8 @@
 #include "mcp/message.hpp"
 #include "mcp/transport.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <thread>
@@ -89,6 +91,31 @@ TEST(McpTransport, BufferShrinksAfterALongLine) {
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(*second, "small");
   EXPECT_LE(reader.capacity(), 1024u * 1024u);
+  EXPECT_FALSE(reader.read_line().has_value());
+  feed.join();
+  ::close(fds[0]);
+}
+
+std::atomic<int> g_idle_runs{0};
+void count_idle_run() { ++g_idle_runs; }
+
+// The idle action runs once per silence of the input, on the reading thread,
+// and not while lines keep coming.
+TEST(McpTransport, IdleActionRunsOnceWhenTheInputIsSilent) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  g_idle_runs = 0;
+  FdLineReader reader(fds[0], &count_idle_run, std::chrono::milliseconds(50));
+  ASSERT_EQ(::write(fds[1], "a\n", 2), 2);
+  std::thread feed([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::write(fds[1], "b\n", 2), 2);
+    ::close(fds[1]);
+  });
+  EXPECT_EQ(reader.read_line(), std::optional<std::string_view>("a"));
+  EXPECT_EQ(g_idle_runs, 0);
+  EXPECT_EQ(reader.read_line(), std::optional<std::string_view>("b"));
+  EXPECT_EQ(g_idle_runs, 1);
   EXPECT_FALSE(reader.read_line().has_value());
   feed.join();
   ::close(fds[0]);

@@ -1,13 +1,21 @@
 // How the long-running server hands freed memory back to the system.
 #pragma once
 
+#include <chrono>
+
 namespace ovrin::mcp {
 
-// Sets the allocator so that a large block (a long input line, a transcript's
-// text) is given back to the system when it is freed instead of staying
-// resident for the rest of the run: blocks from 1 MiB up are mapped on their
-// own and unmapped at once, and free memory at the top of a heap beyond 4 MiB
-// is released. Call once at start-up, before other threads run.
-void return_large_blocks_to_the_system();
+// How long the input must stay silent before freed memory is given back.
+inline constexpr std::chrono::seconds k_release_memory_after{10};
+
+// Makes every thread allocate from one arena, so that release_free_memory can
+// give back all of it (glibc trims the top of the main heap only). Call once
+// at start-up, before any other thread runs.
+void prepare_memory_release();
+
+// Gives the memory that the allocator holds free (for instance the pages of a
+// large transcript read by a finished request) back to the system. Safe to
+// call from any thread, also while requests run.
+void release_free_memory();
 
 } // namespace ovrin::mcp

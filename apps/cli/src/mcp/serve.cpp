@@ -10,9 +10,8 @@
 namespace ovrin::mcp {
 
 std::expected<void, error::Error> serve(std::shared_ptr<db_core::Db> db) {
-  return_large_blocks_to_the_system();
   auto server = std::make_shared<const OvrinMcpServer>(std::move(db));
-  FdLineReader input(STDIN_FILENO);
+  FdLineReader input(STDIN_FILENO, &release_free_memory, k_release_memory_after);
   FdLineWriter output(STDOUT_FILENO);
   auto served = run_session(input, output, std::move(server));
   if (!served) {

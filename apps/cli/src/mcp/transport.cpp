@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 namespace ovrin::mcp {
@@ -47,6 +48,21 @@ void FdLineReader::compact() {
   }
 }
 
+void FdLineReader::wait_for_input() {
+  if (m_on_idle == nullptr || m_idle_ran) {
+    return;
+  }
+  pollfd input{m_fd, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&input, 1, static_cast<int>(m_idle_after.count()));
+  } while (ready < 0 && errno == EINTR);
+  if (ready == 0) {
+    m_on_idle();
+    m_idle_ran = true;
+  }
+}
+
 std::optional<std::string_view> FdLineReader::read_line() {
   // The line handed out last is no longer needed.
   compact();
@@ -74,6 +90,7 @@ std::optional<std::string_view> FdLineReader::read_line() {
       m_eof = true;
       continue;
     }
+    wait_for_input();
     ssize_t n = 0;
     do {
       n = ::read(m_fd, m_data + m_end, m_capacity - m_end);
@@ -82,6 +99,7 @@ std::optional<std::string_view> FdLineReader::read_line() {
       m_eof = true;
     } else {
       m_end += static_cast<std::size_t>(n);
+      m_idle_ran = false;
     }
   }
 }

@@ -2,6 +2,7 @@
 // single writer thread.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -36,9 +37,14 @@ public:
 // which large blocks do by remapping pages rather than copying), and once a
 // line far larger than the usual has been handed out, the next call gives the
 // excess back.
+// When `on_idle` is given it runs once on the reading thread each time the
+// input has been silent for `idle_after` while the reader waits for it.
 class FdLineReader final : public LineReader {
 public:
-  explicit FdLineReader(int fd) : m_fd(fd) {}
+  using IdleAction = void (*)();
+  explicit FdLineReader(int fd, IdleAction on_idle = nullptr,
+                        std::chrono::milliseconds idle_after = std::chrono::seconds(10))
+      : m_fd(fd), m_on_idle(on_idle), m_idle_after(idle_after) {}
   ~FdLineReader() override;
   FdLineReader(const FdLineReader &) = delete;
   FdLineReader &operator=(const FdLineReader &) = delete;
@@ -53,8 +59,13 @@ private:
   void compact();
   // Makes room for `more` bytes after the held ones; false when memory runs out.
   bool reserve(std::size_t more);
+  // Waits for input, running the idle action once if it stays silent long.
+  void wait_for_input();
 
   int m_fd;
+  IdleAction m_on_idle;
+  std::chrono::milliseconds m_idle_after;
+  bool m_idle_ran = false;
   char *m_data = nullptr;
   std::size_t m_capacity = 0;
   std::size_t m_start = 0; // first byte not yet returned
