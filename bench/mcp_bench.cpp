@@ -8,6 +8,7 @@
 // With OVRIN_BENCH_LONG_DB naming the database of scripts/gen-bench-db, also
 // the transcript page of its 100 000-word meeting over the pipes beside the
 // page's transcript statement run bare in-process, p50 of each.
+#include "mcp/memory.hpp"
 #include "mcp/server.hpp"
 #include "mcp/session.hpp"
 #include "mcp/transport.hpp"
@@ -255,6 +256,13 @@ void BM_GetMeetingToolInProcess(benchmark::State &state) {
   report(state, std::move(latencies), std::chrono::duration<double>(Clock::now() - start).count());
 }
 
+// The allocator as `ovrin mcp` sets it, before any thread starts, so that the
+// transcript benchmarks reuse SQLite's large blocks as the server does.
+const bool k_memory_prepared = [] {
+  ovrin::mcp::prepare_memory_release();
+  return true;
+}();
+
 const char *long_db_path(benchmark::State &state) {
   const char *path = std::getenv("OVRIN_BENCH_LONG_DB");
   if (path == nullptr || *path == '\0') {
@@ -294,7 +302,8 @@ void BM_McpTranscriptPageSequential(benchmark::State &state) {
 }
 
 // The floor: the transcript statement of that page on one bare connection,
-// prepared once, every row stepped and every column read where SQLite holds it.
+// prepared once, every row stepped and every column copied out (as
+// db_queries_bench does).
 void BM_TranscriptStatementBare(benchmark::State &state) {
   const char *path = long_db_path(state);
   if (path == nullptr) {
@@ -314,17 +323,17 @@ void BM_TranscriptStatementBare(benchmark::State &state) {
   const auto start = Clock::now();
   for (auto _ : state) {
     const auto begun = Clock::now();
-    std::size_t bytes = 0;
+    std::vector<std::string> texts;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
         if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) {
-          benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-          bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+          const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+          texts.emplace_back(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
         }
       }
     }
     sqlite3_reset(stmt);
-    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(texts.data());
     latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begun).count());
   }
   report(state, std::move(latencies), std::chrono::duration<double>(Clock::now() - start).count());
