@@ -1,8 +1,9 @@
 #pragma once
 
 // Stored word lists read and written from their JSON text, without building a
-// JSON value for every word: the common word (an object of plain members) is
-// taken apart in place, any other element goes through the JSON reader alone.
+// JSON value for every word: the common word (an object whose members are
+// strings, integers and literals) is taken apart in place, any other element
+// goes through the JSON reader alone.
 
 #include <nlohmann/json.hpp>
 
@@ -27,7 +28,7 @@ void append_value(std::string &out, const Json &value, JsonForm form, int depth)
 
 // The word text of one stored word element (valid JSON), as word_text gives
 // it for the parsed element: the trimmed "text" string of an object, else empty.
-// `scratch` holds the text when the element had to be parsed.
+// `scratch` holds the text when it had to be unescaped or the element parsed.
 [[nodiscard]] std::string_view element_word_text(std::string_view element, std::string &scratch);
 
 // Appends one stored word element (valid JSON) exactly as the JSON writer
