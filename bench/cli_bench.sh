@@ -92,6 +92,9 @@ cases=(
   "list_query|meetings list -q sync|list_query.sql|"
   "get_json|meetings get $get_id --json|get.sql|1.5"
   "transcript|meetings transcript $big_id --limit 500|transcript.sql|"
+  "transcript_page|meetings transcript $big_id --limit 500 --offset 50000 --json|transcript.sql|1.3"
+  "export_json|meetings export $big_id --format json|transcript.sql|"
+  "export_md|meetings export $big_id|transcript.sql|"
 )
 
 printf '%-12s %12s %12s %8s %s\n' case "ovrin ms" "sqlite3 ms" ratio target
@@ -116,5 +119,36 @@ for entry in "${cases[@]}"; do
   fi
   printf '%-12s %12.2f %12.2f %8s %s\n' "$name" "$(awk -v m="$ovrin_mean" 'BEGIN { print m * 1000 }')" \
     "$(awk -v m="$sqlite_mean" 'BEGIN { print m * 1000 }')" "$ratio" "$verdict"
+done
+
+# Peak memory of the long meeting's commands beside the sqlite3 shell running
+# the transcript statement, in multiples of the stored word text.
+words=$(sqlite3 -readonly "$db" "SELECT sum(length(CAST(words_json AS BLOB))) FROM transcripts
+  WHERE session_id = '$big_id' AND deleted_at IS NULL")
+peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+sqlite_kb=$(peak sqlite3 -readonly "$db" ".read $out/transcript.sql")
+printf '\n%-16s %10s %18s %s\n' case "peak KiB" "x word text" "target"
+printf '%-16s %10s %18s\n' sqlite3 "$sqlite_kb" "$(awk -v k="$sqlite_kb" -v w="$words" 'BEGIN { printf "%.2f", k * 1024 / w }')"
+# name | ovrin arguments | target: "shell+F" (sqlite3's peak + F x word text) or "F" (F x word text)
+memory_cases=(
+  "transcript_page|meetings transcript $big_id --limit 500 --offset 50000 --json|shell+1.5"
+  "export_json|meetings export $big_id --format json|6"
+  "export_md|meetings export $big_id|4"
+)
+for entry in "${memory_cases[@]}"; do
+  IFS='|' read -r name args target <<<"$entry"
+  # shellcheck disable=SC2086
+  kb=$(peak "$ovrin" --db-path "$db" $args)
+  if [[ $target == shell+* ]]; then
+    limit=$(awk -v s="$sqlite_kb" -v f="${target#shell+}" -v w="$words" 'BEGIN { print s + f * w / 1024 }')
+  else
+    limit=$(awk -v f="$target" -v w="$words" 'BEGIN { print f * w / 1024 }')
+  fi
+  verdict="<= $target ok"
+  if ! awk -v k="$kb" -v l="$limit" 'BEGIN { exit !(k <= l) }'; then
+    verdict="> $target MISSED"
+    status=1
+  fi
+  printf '%-16s %10s %18s %s\n' "$name" "$kb" "$(awk -v k="$kb" -v w="$words" 'BEGIN { printf "%.2f", k * 1024 / w }')" "$verdict"
 done
 exit $status

@@ -4,10 +4,18 @@
 //
 // The database is generated once into ./mcp-bench-100k.db (or the path in
 // OVRIN_BENCH_DB) with the sqlite3 shell and reused by later runs.
+//
+// With OVRIN_BENCH_LONG_DB naming the database of scripts/gen-bench-db, also
+// the transcript page of its 100 000-word meeting over the pipes beside the
+// page's transcript statement run bare in-process, p50 of each.
+#include "mcp/memory.hpp"
 #include "mcp/server.hpp"
 #include "mcp/session.hpp"
 #include "mcp/transport.hpp"
 #include "ovrin/agent_access/meeting_load.hpp"
+#include "statements.hpp"
+
+#include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -148,7 +156,7 @@ public:
       std::abort();
     }
     const auto start = line->find("\"id\":") + 5;
-    return std::atoi(line->c_str() + start);
+    return std::atoi(std::string(line->substr(start)).c_str());
   }
 
 private:
@@ -248,6 +256,93 @@ void BM_GetMeetingToolInProcess(benchmark::State &state) {
   report(state, std::move(latencies), std::chrono::duration<double>(Clock::now() - start).count());
 }
 
+// The allocator as `ovrin mcp` sets it, before any thread starts, so that the
+// transcript benchmarks reuse SQLite's large blocks as the server does.
+const bool k_memory_prepared = [] {
+  ovrin::mcp::prepare_memory_release();
+  return true;
+}();
+
+const char *long_db_path(benchmark::State &state) {
+  const char *path = std::getenv("OVRIN_BENCH_LONG_DB");
+  if (path == nullptr || *path == '\0') {
+    state.SkipWithError("OVRIN_BENCH_LONG_DB is not set; generate it with scripts/gen-bench-db");
+    return nullptr;
+  }
+  return path;
+}
+
+// tools/call get_meeting_transcript of bench-target, words 50 000 to 50 499,
+// one request after another over the pipes.
+void BM_McpTranscriptPageSequential(benchmark::State &state) {
+  const char *path = long_db_path(state);
+  if (path == nullptr) {
+    return;
+  }
+  auto db = ovrin::db_core::Db::connect_local_read_only(path);
+  if (!db) {
+    state.SkipWithError(db.error().message().c_str());
+    return;
+  }
+  PipeSession session(std::make_shared<ovrin::db_core::Db>(std::move(*db)));
+  std::vector<double> latencies;
+  const auto start = Clock::now();
+  int id = 1;
+  for (auto _ : state) {
+    const auto sent = Clock::now();
+    session.send(
+        fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":)"
+                    R"("get_meeting_transcript","arguments":{{"meeting_id":"bench-target",)"
+                    R"("offset":50000,"limit":500}}}}}})",
+                    id++));
+    (void)session.next_reply();
+    latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+  }
+  report(state, std::move(latencies), std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+// The floor: the transcript statement of that page on one bare connection,
+// prepared once, every row stepped and every column copied out (as
+// db_queries_bench does).
+void BM_TranscriptStatementBare(benchmark::State &state) {
+  const char *path = long_db_path(state);
+  if (path == nullptr) {
+    return;
+  }
+  sqlite3 *conn = nullptr;
+  sqlite3_stmt *stmt = nullptr;
+  const auto statement = ovrin::db_app::detail::list_session_transcripts_statement("bench-target");
+  if (sqlite3_open_v2(path, &conn, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(conn, statement.sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    state.SkipWithError("cannot prepare the transcript statement");
+    sqlite3_close(conn);
+    return;
+  }
+  sqlite3_bind_text(stmt, 1, "bench-target", -1, SQLITE_STATIC);
+  std::vector<double> latencies;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    const auto begun = Clock::now();
+    std::vector<std::string> texts;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) {
+          const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+          texts.emplace_back(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
+        }
+      }
+    }
+    sqlite3_reset(stmt);
+    benchmark::DoNotOptimize(texts.data());
+    latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begun).count());
+  }
+  report(state, std::move(latencies), std::chrono::duration<double>(Clock::now() - start).count());
+  sqlite3_finalize(stmt);
+  sqlite3_close(conn);
+}
+
+BENCHMARK(BM_TranscriptStatementBare)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_McpTranscriptPageSequential)->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetMeetingInProcess)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetMeetingToolInProcess)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_McpPingSequential)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,8 @@
-// Feeds arbitrary bytes to the MCP line decoder, then dispatches a decoded
+// Feeds arbitrary bytes to the MCP line decoder (checking its JSON value
+// against the JSON library's own parse), then dispatches a decoded
 // request to the server on a small fixture database and writes its answer
 // line, as the service loop does.
+#include "mcp/json_line.hpp"
 #include "mcp/message.hpp"
 #include "mcp/server.hpp"
 #include "mcp/session.hpp"
@@ -64,6 +66,17 @@ const ovrin::mcp::OvrinMcpServer &server() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char *>(data), size);
+  // The line's value, built by moving strings out of the reader, is the value
+  // the JSON library's own parse builds.
+  if (const auto value = ovrin::mcp::parse_json_line(line)) {
+    try {
+      if (nlohmann::json::parse(line) != *value) {
+        std::abort();
+      }
+    } catch (const nlohmann::json::exception &) {
+      std::abort();
+    }
+  }
   const auto decoded = ovrin::mcp::decode_line(line);
   if (const auto *request = std::get_if<ovrin::mcp::ClientRequest>(&decoded)) {
     auto reply = server().handle(*request, std::stop_token());

@@ -183,5 +183,27 @@ TEST_F(McpE2e, ConversationLineByLine) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
+// Lines of several megabytes are read and answered like any other, and the
+// requests after them still are.
+TEST_F(McpE2e, LargeLinesThenNormalRequests) {
+  m_db.meeting("m1");
+  McpPipe pipe(m_db.path());
+  pipe.initialize();
+  const std::string big(8 * 1024 * 1024, 'x');
+  const auto meeting =
+      pipe.call(1, "tools/call",
+                {{"name", "get_meeting"}, {"arguments", {{"meeting_id", "m1"}, {"padding", big}}}});
+  EXPECT_EQ(meeting.at("result").at("structuredContent").at("id"), "m1");
+  const auto missing =
+      pipe.call(2, "tools/call", {{"name", "get_meeting"}, {"arguments", {{"meeting_id", big}}}});
+  EXPECT_EQ(
+      missing.at("error").dump(),
+      nlohmann::json({{"code", -32602}, {"message", "meeting '" + big + "' not found"}}).dump());
+  EXPECT_EQ(pipe.call(3, "ping").dump(), R"({"id":3,"jsonrpc":"2.0","result":{}})");
+  const auto r = pipe.finish();
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
 } // namespace
 } // namespace ovrin::test

@@ -1,6 +1,7 @@
 #include "output.hpp"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,13 +28,18 @@ error::Error serialize_failed(const std::exception &e) {
   return error::Error::operation_failed(error::Context::serialize_output, e.what());
 }
 
+std::string envelope_head(std::string_view command) {
+  std::string out = "{\n  \"schema_version\": \"1\",\n  \"command\": ";
+  out += nlohmann::ordered_json(std::string(command)).dump();
+  out += ",\n  \"data\": ";
+  return out;
+}
+
 template <typename Json>
 std::expected<std::string, error::Error> envelope(std::string_view command, const Json &data,
                                                   const nlohmann::ordered_json *pagination) {
   try {
-    std::string out = "{\n  \"schema_version\": \"1\",\n  \"command\": ";
-    out += nlohmann::ordered_json(std::string(command)).dump();
-    out += ",\n  \"data\": ";
+    std::string out = envelope_head(command);
     append_nested(out, data);
     if (pagination != nullptr) {
       out += ",\n  \"pagination\": ";
@@ -72,6 +78,28 @@ std::expected<std::string, error::Error> json(std::string_view command, const nl
   return envelope(command, data, pagination);
 }
 
+std::expected<std::string, error::Error> json_with(std::string_view command,
+                                                   const DataWriter &write_data) {
+  try {
+    std::string out = envelope_head(command);
+    write_data(out, 1);
+    out += "\n}";
+    return out;
+  } catch (const nlohmann::json::exception &e) {
+    return std::unexpected(serialize_failed(e));
+  }
+}
+
+std::expected<std::string, error::Error> raw_json_with(const DataWriter &write_data) {
+  try {
+    std::string out;
+    write_data(out, 0);
+    return out;
+  } catch (const nlohmann::json::exception &e) {
+    return std::unexpected(serialize_failed(e));
+  }
+}
+
 std::expected<std::string, error::Error> raw_json(const nlohmann::ordered_json &value) {
   try {
     return value.dump(2);
@@ -81,12 +109,30 @@ std::expected<std::string, error::Error> raw_json(const nlohmann::ordered_json &
 }
 
 void emit(std::string_view text) {
-  std::string line;
-  line.reserve(text.size() + 1);
-  line.append(text);
-  line.push_back('\n');
-  // A failing standard output has no error of its own; the run goes on.
-  (void)write_all(STDOUT_FILENO, line);
+  // One gathered write of the text and its line feed, without copying the
+  // text (an export can be large). A failing standard output has no error of
+  // its own; the run goes on.
+  static constexpr char k_newline = '\n';
+  iovec parts[2] = {{const_cast<char *>(text.data()), text.size()},
+                    {const_cast<char *>(&k_newline), 1}};
+  std::size_t first = 0;
+  while (first < 2) {
+    const ssize_t n = ::writev(STDOUT_FILENO, parts + first, static_cast<int>(2 - first));
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return;
+    }
+    auto done = static_cast<std::size_t>(n);
+    while (first < 2 && done >= parts[first].iov_len) {
+      done -= parts[first].iov_len;
+      ++first;
+    }
+    if (first < 2) {
+      parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + done;
+      parts[first].iov_len -= done;
+    }
+  }
 }
 
 std::expected<void, error::Error> write_or_emit(std::string_view content,

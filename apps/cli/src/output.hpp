@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,21 @@ json(std::string_view command, const nlohmann::json &data,
 // "serialize output" failure.
 [[nodiscard]] std::expected<std::string, error::Error>
 raw_json(const nlohmann::ordered_json &value);
+
+// Writes data into an envelope or a document: appends the value's pretty form
+// to the text, standing at nesting `depth` (every line after its first indented
+// by `depth` more levels). May throw the JSON writer's exceptions.
+using DataWriter = std::function<void(std::string &out, int depth)>;
+
+// The envelope of `json` with data written by `write_data` in place of a
+// value, so that large records go straight into the output text; the same
+// "serialize output" failure.
+[[nodiscard]] std::expected<std::string, error::Error> json_with(std::string_view command,
+                                                                 const DataWriter &write_data);
+
+// The document written by `write_data` at nesting 0 (the form of raw_json),
+// or the "serialize output" failure.
+[[nodiscard]] std::expected<std::string, error::Error> raw_json_with(const DataWriter &write_data);
 
 // Writes `text` and one line feed to standard output in one write.
 void emit(std::string_view text);

@@ -3,6 +3,7 @@
 #include "commands/doctor.hpp"
 #include "commands/meetings.hpp"
 #include "db.hpp"
+#include "mcp/memory.hpp"
 #include "mcp/serve.hpp"
 #include "output.hpp"
 
@@ -59,6 +60,10 @@ std::expected<std::uint8_t, error::Error> run(cli::Args args) {
   if (std::holds_alternative<cli::Doctor>(args.command))
     return run_doctor(args);
 
+  // Before the pool starts its threads: the allocator's arenas are set up by
+  // the first thread that needs one.
+  if (std::holds_alternative<cli::Mcp>(args.command))
+    mcp::prepare_memory_release();
   auto opened = db::open(args);
   if (!opened)
     return std::unexpected(opened.error());

@@ -31,21 +31,22 @@ public:
     }
     m_cv.notify_all();
   }
-  std::optional<std::string> read_line() override {
+  std::optional<std::string_view> read_line() override {
     std::unique_lock lock(m_mutex);
     m_cv.wait(lock, [&] { return m_closed || !m_lines.empty(); });
     if (m_lines.empty()) {
       return std::nullopt;
     }
-    auto line = std::move(m_lines.front());
+    m_current = std::move(m_lines.front());
     m_lines.pop_front();
-    return line;
+    return m_current;
   }
 
 private:
   std::mutex m_mutex;
   std::condition_variable m_cv;
   std::deque<std::string> m_lines;
+  std::string m_current; // the line read last
   bool m_closed = false;
 };
 

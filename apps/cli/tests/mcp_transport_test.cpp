@@ -1,6 +1,8 @@
 #include "mcp/message.hpp"
 #include "mcp/transport.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <thread>
@@ -28,7 +30,7 @@ std::vector<std::string> read_all(const std::string &input) {
   FdLineReader reader(fds[0]);
   std::vector<std::string> lines;
   while (auto line = reader.read_line()) {
-    lines.push_back(std::move(*line));
+    lines.emplace_back(*line);
   }
   feed.join();
   ::close(fds[0]);
@@ -61,6 +63,62 @@ TEST(McpTransport, LongLinesHaveNoLimit) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], big);
   EXPECT_EQ(lines[2], "b");
+}
+
+// After a line far longer than the others the reader gives the memory back.
+TEST(McpTransport, BufferShrinksAfterALongLine) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string big(20 * 1024 * 1024, 'x');
+  std::thread feed([&] {
+    const std::string input = big + "\nsmall\n";
+    std::size_t done = 0;
+    while (done < input.size()) {
+      const auto n = ::write(fds[1], input.data() + done, input.size() - done);
+      if (n <= 0) {
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fds[1]);
+  });
+  FdLineReader reader(fds[0]);
+  const auto first = reader.read_line();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->size(), big.size());
+  EXPECT_GE(reader.capacity(), big.size());
+  const auto second = reader.read_line();
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(*second, "small");
+  EXPECT_LE(reader.capacity(), 1024u * 1024u);
+  EXPECT_FALSE(reader.read_line().has_value());
+  feed.join();
+  ::close(fds[0]);
+}
+
+std::atomic<int> g_idle_runs{0};
+void count_idle_run() { ++g_idle_runs; }
+
+// The idle action runs once per silence of the input, on the reading thread,
+// and not while lines keep coming.
+TEST(McpTransport, IdleActionRunsOnceWhenTheInputIsSilent) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  g_idle_runs = 0;
+  FdLineReader reader(fds[0], &count_idle_run, std::chrono::milliseconds(50));
+  ASSERT_EQ(::write(fds[1], "a\n", 2), 2);
+  std::thread feed([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::write(fds[1], "b\n", 2), 2);
+    ::close(fds[1]);
+  });
+  EXPECT_EQ(reader.read_line(), std::optional<std::string_view>("a"));
+  EXPECT_EQ(g_idle_runs, 0);
+  EXPECT_EQ(reader.read_line(), std::optional<std::string_view>("b"));
+  EXPECT_EQ(g_idle_runs, 1);
+  EXPECT_FALSE(reader.read_line().has_value());
+  feed.join();
+  ::close(fds[0]);
 }
 
 TEST(McpTransport, WriterWritesWholeLinesInOrder) {

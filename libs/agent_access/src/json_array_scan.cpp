@@ -2,6 +2,7 @@
 
 #include "ovrin/agent_access/json_text.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,16 @@ namespace ovrin::agent_access {
 
 namespace {
 
+// The bytes that stand for themselves inside a JSON string: printable ASCII
+// except '"' and '\\'.
+constexpr std::array<bool, 256> k_plain_string_byte = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) {
+    plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  }
+  return plain;
+}();
+
 // A validating scanner that accepts exactly what the JSON reader accepts in
 // strict mode: the grammar of RFC 8259, strings of well-formed UTF-8 without
 // raw control characters and with valid escapes (surrogates in pairs only),
@@ -19,7 +30,9 @@ class Scanner {
 public:
   explicit Scanner(std::string_view text) : m_p(text.data()), m_end(text.data() + text.size()) {}
 
-  bool scan_array(std::size_t first, std::size_t count, JsonArrayScan &out) {
+  // Checks the whole text as one array, calling `on_element` with each
+  // element's text in order; false when the text is no such array.
+  template <typename OnElement> bool scan_array(OnElement &&on_element, std::size_t &size) {
     skip_ws();
     if (m_p == m_end || *m_p != '[') {
       return false;
@@ -37,9 +50,7 @@ public:
       if (!value(2)) {
         return false;
       }
-      if (index >= first && index - first < count) {
-        out.elements.emplace_back(start, static_cast<std::size_t>(m_p - start));
-      }
+      on_element(index, std::string_view(start, static_cast<std::size_t>(m_p - start)));
       ++index;
       skip_ws();
       if (m_p == m_end) {
@@ -53,7 +64,7 @@ public:
         return false;
       }
       ++m_p;
-      out.size = index;
+      size = index;
       return at_end();
     }
   }
@@ -271,6 +282,14 @@ private:
   bool string() {
     ++m_p;
     while (m_p != m_end) {
+      // Printable ASCII other than the quotation mark and the reverse solidus
+      // needs no further look; most of a word list is such text.
+      while (m_p != m_end && k_plain_string_byte[static_cast<unsigned char>(*m_p)]) {
+        ++m_p;
+      }
+      if (m_p == m_end) {
+        return false;
+      }
       const auto c = static_cast<unsigned char>(*m_p);
       if (c == '"') {
         ++m_p;
@@ -370,19 +389,40 @@ private:
   const char *m_end;
 };
 
+// The scan behind both entry points, with the visitor inlined.
+template <typename Visit>
+std::optional<std::size_t> for_each_element(std::string_view text, Visit &&visit) {
+  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  Scanner scanner(text);
+  std::size_t size = 0;
+  if (!scanner.scan_array(visit, size)) {
+    return std::nullopt;
+  }
+  return size;
+}
+
 } // namespace
 
 std::optional<JsonArrayScan> scan_json_array(std::string_view text, std::size_t first,
                                              std::size_t count) {
-  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) {
-    return std::nullopt;
-  }
   JsonArrayScan out;
-  Scanner scanner(text);
-  if (!scanner.scan_array(first, count, out)) {
+  const auto size = for_each_element(text, [&](std::size_t index, std::string_view element) {
+    if (index >= first && index - first < count) {
+      out.elements.push_back(element);
+    }
+  });
+  if (!size) {
     return std::nullopt;
   }
+  out.size = *size;
   return out;
+}
+
+std::optional<std::size_t> for_each_json_array_element(std::string_view text,
+                                                       const ElementVisitor &visit) {
+  return for_each_element(text, visit);
 }
 
 } // namespace ovrin::agent_access

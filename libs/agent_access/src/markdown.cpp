@@ -1,6 +1,7 @@
 #include "ovrin/agent_access/markdown.hpp"
 
 #include "ovrin/agent_access/records.hpp"
+#include "ovrin/agent_access/stored_export.hpp"
 #include "ovrin/text/whitespace.hpp"
 
 #include <fmt/format.h>
@@ -74,21 +75,32 @@ std::string Meeting::to_markdown() const {
   return std::string(text::trim(join(blocks, "\n\n")));
 }
 
-std::string MeetingExport::to_markdown() const {
+namespace {
+
+// The meeting's Markdown, then a "## Transcript" section of the transcripts'
+// non-blank texts (trimmed), each appended once where it stands.
+template <typename Transcripts>
+std::string export_markdown(const Meeting &meeting, const Transcripts &transcripts) {
   std::string out = meeting.to_markdown();
-  std::vector<std::string> texts;
+  bool first = true;
   for (const auto &transcript : transcripts) {
     const auto trimmed = text::trim(transcript.text);
-    if (!trimmed.empty()) {
-      texts.emplace_back(trimmed);
+    if (trimmed.empty()) {
+      continue;
     }
+    out += first ? "\n\n## Transcript\n\n" : "\n\n";
+    first = false;
+    out += trimmed;
   }
-  if (texts.empty()) {
-    return out;
-  }
-  out += "\n\n## Transcript\n\n";
-  out += join(texts, "\n\n");
   return out;
+}
+
+} // namespace
+
+std::string MeetingExport::to_markdown() const { return export_markdown(meeting, transcripts); }
+
+std::string StoredMeetingExport::to_markdown() const {
+  return export_markdown(meeting, transcripts);
 }
 
 Meeting Meeting::without_automatic_title(Meeting meeting) {

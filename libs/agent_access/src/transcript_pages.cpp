@@ -9,6 +9,7 @@
 #include "ovrin/db_app/session_ops.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -122,28 +123,35 @@ TranscriptPage transcript_page(std::string_view meeting_id,
   return finish_page(meeting_id, std::move(words), offset, limit, total);
 }
 
-// Each stored word list is checked and counted by the scanner, and only the
-// page's elements are parsed.
+bool detail::StoredPageBuilder::add(std::string_view transcript_id, std::string_view words_json) {
+  const std::uint64_t page_end = static_cast<std::uint64_t>(m_offset) + m_limit;
+  const std::uint64_t first = m_offset > m_total ? m_offset - m_total : 0;
+  const std::uint64_t count = page_end > m_total + first ? page_end - m_total - first : 0;
+  const auto scan = scan_json_array(words_json, first, count);
+  if (!scan) {
+    return false;
+  }
+  const std::string id(transcript_id);
+  for (const auto element : scan->elements) {
+    auto value = parse_json_text(element);
+    m_words.push_back(tagged(value ? std::move(*value) : nlohmann::json(), id));
+  }
+  m_total += scan->size;
+  return true;
+}
+
+TranscriptPage detail::StoredPageBuilder::finish(std::string_view meeting_id) && {
+  return finish_page(meeting_id, std::move(m_words), m_offset, m_limit, m_total);
+}
+
 TranscriptPage detail::page_from_rows(std::string_view meeting_id,
                                       const std::vector<db_app::SessionTranscriptRow> &rows,
                                       std::uint32_t offset, std::uint32_t limit) {
-  std::vector<nlohmann::json> words;
-  std::uint64_t total = 0;
-  const std::uint64_t page_end = static_cast<std::uint64_t>(offset) + limit;
+  StoredPageBuilder builder(offset, limit);
   for (const auto &row : rows) {
-    const std::uint64_t first = offset > total ? offset - total : 0;
-    const std::uint64_t count = page_end > total + first ? page_end - total - first : 0;
-    const auto scan = scan_json_array(row.words_json, first, count);
-    if (!scan) {
-      continue;
-    }
-    for (const auto element : scan->elements) {
-      auto value = parse_json_text(element);
-      words.push_back(tagged(value ? std::move(*value) : nlohmann::json(), row.id));
-    }
-    total += scan->size;
+    (void)builder.add(row.id, row.words_json);
   }
-  return finish_page(meeting_id, std::move(words), offset, limit, total);
+  return std::move(builder).finish(meeting_id);
 }
 
 std::expected<TranscriptPage, Error> get_meeting_transcript(const db_core::Db &db,
@@ -155,13 +163,22 @@ std::expected<TranscriptPage, Error> get_meeting_transcript(const db_core::Db &d
   if (!session->has_value()) {
     return std::unexpected(Error::meeting_not_found(input.meeting_id));
   }
-  auto rows = db_app::list_session_transcripts(db.pool, input.meeting_id).get();
-  if (!rows) {
-    return std::unexpected(Error::load_transcript(std::move(rows.error())));
-  }
   const auto offset = input.offset.value_or(0);
   const auto limit = clamp_limit(input.limit.value_or(k_default_word_limit));
-  return detail::page_from_rows(input.meeting_id, *rows, offset, limit);
+  // The words are scanned on the connection's worker where SQLite holds them;
+  // only the page's words are copied out.
+  auto builder = std::make_shared<detail::StoredPageBuilder>(offset, limit);
+  auto read = db_app::visit_session_transcripts(
+                  db.pool, input.meeting_id,
+                  [builder](db_app::SessionTranscriptRow &&row, std::string_view words) {
+                    return builder->add(row.id, words) ? db_app::WordsUtf8::proven
+                                                       : db_app::WordsUtf8::unchecked;
+                  })
+                  .get();
+  if (!read) {
+    return std::unexpected(Error::load_transcript(std::move(read.error())));
+  }
+  return std::move(*builder).finish(input.meeting_id);
 }
 
 } // namespace ovrin::agent_access

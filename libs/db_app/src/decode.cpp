@@ -62,13 +62,8 @@ std::optional<Error> take_text(std::string_view name, const Value &value, const 
   if (value.type != Value::Type::text) {
     return mismatch(name, type, value.type);
   }
-  if (const auto bad = text::find_utf8_error(value.bytes)) {
-    return Error::column_decode(
-        std::string(name),
-        bad->error_len
-            ? fmt::format("invalid utf-8 sequence of {} bytes from index {}", *bad->error_len,
-                          bad->valid_up_to)
-            : fmt::format("incomplete utf-8 byte sequence from index {}", bad->valid_up_to));
+  if (auto error = check_text_utf8(name, value.bytes)) {
+    return error;
   }
   out = value.bytes;
   return std::nullopt;
@@ -84,6 +79,36 @@ std::optional<Error> take_integer(std::string_view name, const Value &value, con
 }
 
 } // namespace
+
+std::optional<Error> check_text_utf8(std::string_view name, std::string_view bytes) {
+  const auto bad = text::find_utf8_error(bytes);
+  if (!bad) {
+    return std::nullopt;
+  }
+  return Error::column_decode(
+      std::string(name),
+      bad->error_len
+          ? fmt::format("invalid utf-8 sequence of {} bytes from index {}", *bad->error_len,
+                        bad->valid_up_to)
+          : fmt::format("incomplete utf-8 byte sequence from index {}", bad->valid_up_to));
+}
+
+std::optional<Error> read_unchecked_text(const Row &row, std::string_view name,
+                                         std::string_view &out) {
+  const auto value = find(row, name);
+  if (!value) {
+    return value.error();
+  }
+  if ((*value)->type == Value::Type::null) {
+    out = {};
+    return std::nullopt;
+  }
+  if ((*value)->type != Value::Type::text) {
+    return mismatch(name, k_text, (*value)->type);
+  }
+  out = (*value)->bytes;
+  return std::nullopt;
+}
 
 std::optional<Error> read_field(const Row &row, std::string_view name, std::string &out) {
   const auto value = find(row, name);

@@ -26,6 +26,17 @@ read_field(const db_core::Row &row, std::string_view name, std::optional<std::st
 [[nodiscard]] std::optional<db_core::Error>
 read_field(const db_core::Row &row, std::string_view name, std::optional<std::int64_t> &out);
 
+// A text column read as a view of the stored bytes (valid while the row's sink
+// runs): NULL gives the empty view, another storage class the mismatch error.
+// UTF-8 is left to check_text_utf8, so that a caller that validates the text
+// anyway checks it only once.
+[[nodiscard]] std::optional<db_core::Error>
+read_unchecked_text(const db_core::Row &row, std::string_view name, std::string_view &out);
+
+// The decoding error of column `name` when `bytes` is not UTF-8.
+[[nodiscard]] std::optional<db_core::Error> check_text_utf8(std::string_view name,
+                                                            std::string_view bytes);
+
 // A record field: its column name and where it lives in the record.
 template <typename Record, typename T> struct Field {
   std::string_view name;

@@ -2,6 +2,8 @@
 
 #include "statements.hpp"
 
+#include <memory>
+
 namespace ovrin::db_app {
 
 DbFuture<std::optional<SessionRow>> get_session(const db_core::Pool &pool,
@@ -45,6 +47,31 @@ DbFuture<std::vector<SessionTranscriptRow>> list_session_transcripts(const db_co
                                                                      std::string_view meeting_id) {
   return pool.fetch_all(detail::list_session_transcripts_statement(meeting_id),
                         &read_session_transcript_row);
+}
+
+DbFuture<std::size_t> visit_session_transcripts(const db_core::Pool &pool,
+                                                std::string_view meeting_id,
+                                                TranscriptRowSink sink) {
+  db_core::Promise<std::expected<std::size_t, db_core::Error>> promise;
+  auto future = promise.get_future();
+  auto count = std::make_shared<std::size_t>(0);
+  pool.submit(
+      detail::list_session_transcripts_statement(meeting_id), 0,
+      [count, sink = std::move(sink)](db_core::Row &&row) -> std::optional<db_core::Error> {
+        if (auto error = visit_session_transcript_row(row, sink)) {
+          return error;
+        }
+        ++*count;
+        return std::nullopt;
+      },
+      [promise, count](std::optional<db_core::Error> error) {
+        if (error) {
+          promise.set_value(std::unexpected(std::move(*error)));
+        } else {
+          promise.set_value(*count);
+        }
+      });
+  return future;
 }
 
 } // namespace ovrin::db_app

@@ -75,6 +75,44 @@ std::expected<SessionTranscriptRow, Error> read_session_transcript_row(const Row
       Field{"updated_at", &R::updated_at});
 }
 
+std::optional<Error> visit_session_transcript_row(const Row &row, const TranscriptRowSink &sink) {
+  using detail::read_field;
+  SessionTranscriptRow out;
+  std::string_view words;
+  std::optional<Error> error;
+  (void)((!(error = read_field(row, "id", out.id)) &&
+          !(error = read_field(row, "workspace_id", out.workspace_id)) &&
+          !(error = read_field(row, "owner_user_id", out.owner_user_id)) &&
+          !(error = read_field(row, "session_id", out.session_id)) &&
+          !(error = read_field(row, "source", out.source)) &&
+          !(error = read_field(row, "provider", out.provider)) &&
+          !(error = read_field(row, "model", out.model)) &&
+          !(error = read_field(row, "language", out.language)) &&
+          !(error = read_field(row, "started_at_ms", out.started_at_ms)) &&
+          !(error = read_field(row, "ended_at_ms", out.ended_at_ms)) &&
+          !(error = read_field(row, "audio_attachment_id", out.audio_attachment_id)) &&
+          !(error = read_field(row, "memo", out.memo)) &&
+          !(error = detail::read_unchecked_text(row, "words_json", words))));
+  if (error) {
+    return error;
+  }
+  (void)((!(error = read_field(row, "speaker_hints_json", out.speaker_hints_json)) &&
+          !(error = read_field(row, "metadata_json", out.metadata_json)) &&
+          !(error = read_field(row, "created_at", out.created_at)) &&
+          !(error = read_field(row, "updated_at", out.updated_at))));
+  if (error) {
+    // The word text comes first in declaration order, so its error wins.
+    if (auto words_error = detail::check_text_utf8("words_json", words)) {
+      return words_error;
+    }
+    return error;
+  }
+  if (sink(std::move(out), words) == WordsUtf8::unchecked) {
+    return detail::check_text_utf8("words_json", words);
+  }
+  return std::nullopt;
+}
+
 std::expected<SessionParticipantRow, Error> read_session_participant_row(const Row &row) {
   using R = SessionParticipantRow;
   return read_record<R>(

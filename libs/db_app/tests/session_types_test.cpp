@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,8 +17,14 @@ using db_core::Value;
 Value null() { return {}; }
 Value integer(std::int64_t i) { return {Value::Type::integer, i, 0.0, {}}; }
 Value real(double d) { return {Value::Type::real, 0, d, {}}; }
-Value text(std::string s) { return {Value::Type::text, 0, 0.0, std::move(s)}; }
-Value blob(std::string s) { return {Value::Type::blob, 0, 0.0, std::move(s)}; }
+// Values view their bytes, as rows do while a sink runs; the texts live as
+// long as the test program.
+std::string_view stored(std::string s) {
+  static std::deque<std::string> texts;
+  return texts.emplace_back(std::move(s));
+}
+Value text(std::string s) { return {Value::Type::text, 0, 0.0, stored(std::move(s))}; }
+Value blob(std::string s) { return {Value::Type::blob, 0, 0.0, stored(std::move(s))}; }
 
 using Cells = std::vector<std::pair<std::string, Value>>;
 

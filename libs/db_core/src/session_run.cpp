@@ -47,15 +47,17 @@ namespace {
   return names;
 }
 
-[[nodiscard]] std::string column_bytes(const void *data, int size) {
+// A view of the column's bytes in SQLite's memory, valid until the statement
+// steps again or is reset.
+[[nodiscard]] std::string_view column_bytes(const void *data, int size) {
   if (data == nullptr || size <= 0) {
     return {};
   }
   return {static_cast<const char *>(data), static_cast<std::size_t>(size)};
 }
 
-// Copies one column, reading its storage class before any conversion call so
-// that SQLite never converts the value.
+// Reads one column without copying its bytes, reading its storage class
+// before any conversion call so that SQLite never converts the value.
 [[nodiscard]] Value read_value(sqlite3_stmt *stmt, int i) {
   Value value;
   switch (sqlite3_column_type(stmt, i)) {

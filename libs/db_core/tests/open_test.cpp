@@ -25,7 +25,7 @@ struct Name {
   if (value == nullptr) {
     return std::unexpected(Error::column_not_found("name"));
   }
-  return Name{value->bytes};
+  return Name{std::string(value->bytes)};
 }
 
 [[nodiscard]] std::vector<std::string> names(const Db &db) {
@@ -121,7 +121,8 @@ TEST(Open, EveryConnectionGetsTheTwoPragmasAndNothingElse) {
   const auto read = [](const Row &row) -> std::expected<Pragmas, Error> {
     std::string values;
     for (const auto &value : row.values) {
-      values += value.type == Value::Type::integer ? std::to_string(value.integer) : value.bytes;
+      values += value.type == Value::Type::integer ? std::to_string(value.integer)
+                                                   : std::string(value.bytes);
       values += ' ';
     }
     return Pragmas{values};

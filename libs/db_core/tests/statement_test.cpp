@@ -28,9 +28,9 @@ using testing::TempDir;
   case Value::Type::real:
     return "real " + std::to_string(value.real);
   case Value::Type::text:
-    return "text " + std::to_string(value.bytes.size()) + ":" + value.bytes;
+    return "text " + std::to_string(value.bytes.size()) + ":" + std::string(value.bytes);
   case Value::Type::blob:
-    return "blob " + std::to_string(value.bytes.size()) + ":" + value.bytes;
+    return "blob " + std::to_string(value.bytes.size()) + ":" + std::string(value.bytes);
   }
   return "?";
 }

@@ -20,7 +20,7 @@ struct Name {
 };
 
 [[nodiscard]] std::expected<Name, Error> read_name(const Row &row) {
-  return Name{row.find("name")->bytes};
+  return Name{std::string(row.find("name")->bytes)};
 }
 
 // A WAL database whose rows live only in its -wal file, as the desktop

@@ -1,5 +1,6 @@
 #include "mcp/serve.hpp"
 
+#include "mcp/memory.hpp"
 #include "mcp/server.hpp"
 #include "mcp/session.hpp"
 #include "mcp/transport.hpp"
@@ -10,7 +11,7 @@ namespace ovrin::mcp {
 
 std::expected<void, error::Error> serve(std::shared_ptr<db_core::Db> db) {
   auto server = std::make_shared<const OvrinMcpServer>(std::move(db));
-  FdLineReader input(STDIN_FILENO);
+  FdLineReader input(STDIN_FILENO, &release_free_memory, k_release_memory_after);
   FdLineWriter output(STDOUT_FILENO);
   auto served = run_session(input, output, std::move(server));
   if (!served) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -25,5 +26,14 @@ struct JsonArrayScan {
 // looked at again. Thread-safe (no shared state); the views point into `text`.
 [[nodiscard]] std::optional<JsonArrayScan> scan_json_array(std::string_view text, std::size_t first,
                                                            std::size_t count);
+
+// Called with each element's index and text (no surrounding whitespace).
+using ElementVisitor = std::function<void(std::size_t index, std::string_view element)>;
+
+// Checks `text` by the rules of scan_json_array and calls `visit` with every
+// element in order while it does; gives the array's size, or absent when the
+// text is not such an array (elements before the fault have been visited).
+[[nodiscard]] std::optional<std::size_t> for_each_json_array_element(std::string_view text,
+                                                                     const ElementVisitor &visit);
 
 } // namespace ovrin::agent_access

@@ -63,4 +63,13 @@ list_session_action_items(const db_core::Pool &pool, std::string_view meeting_id
 [[nodiscard]] DbFuture<std::vector<SessionTranscriptRow>>
 list_session_transcripts(const db_core::Pool &pool, std::string_view meeting_id);
 
+// The rows of list_session_transcripts, each handed to `sink` on the
+// connection's worker while the statement stands on it (see
+// visit_session_transcript_row), in query order; gives the number of rows.
+// The failures are those of list_session_transcripts; after a failure the rows
+// the sink has seen count for nothing. `sink` runs on one thread at a time.
+[[nodiscard]] DbFuture<std::size_t> visit_session_transcripts(const db_core::Pool &pool,
+                                                              std::string_view meeting_id,
+                                                              TranscriptRowSink sink);
+
 } // namespace ovrin::db_app

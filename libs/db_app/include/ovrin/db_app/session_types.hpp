@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -166,5 +167,23 @@ read_session_action_item_row(const db_core::Row &row);
 read_session_transcript_row(const db_core::Row &row);
 [[nodiscard]] std::expected<SessionParticipantRow, db_core::Error>
 read_session_participant_row(const db_core::Row &row);
+
+// Whether a reader of a transcript's stored word text proved it to be UTF-8
+// (a successful JSON scan does: JSON outside strings is ASCII).
+enum class WordsUtf8 { proven, unchecked };
+
+// Receives one transcript row while it is read: every field decoded except
+// `words_json`, which stays empty; `words` views its stored text in SQLite's
+// memory and is valid only during the call.
+using TranscriptRowSink =
+    std::function<WordsUtf8(SessionTranscriptRow &&row, std::string_view words)>;
+
+// Reads a transcript row like read_session_transcript_row, but hands the row
+// and a view of `words_json` to `sink` instead of copying the text. The errors
+// and their order are those of read_session_transcript_row: UTF-8 of the word
+// text is checked only when a later field fails or the sink leaves it
+// unchecked. `sink` is not called when a field fails.
+[[nodiscard]] std::optional<db_core::Error>
+visit_session_transcript_row(const db_core::Row &row, const TranscriptRowSink &sink);
 
 } // namespace ovrin::db_app

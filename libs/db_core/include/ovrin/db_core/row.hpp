@@ -10,18 +10,21 @@
 namespace ovrin::db_core {
 
 // One value of a result row, in the storage class SQLite reported for it.
-// `bytes` holds the raw bytes of TEXT and BLOB values (TEXT is not checked
-// for UTF-8 here; the row readers do that).
+// `bytes` views the raw bytes of TEXT and BLOB values where SQLite holds them
+// (TEXT is not checked for UTF-8 here; the row readers do that); the view is
+// valid only while the row sink that received the row runs, so readers copy
+// what they keep.
 struct Value {
   enum class Type { null, integer, real, text, blob };
   Type type = Type::null;
   std::int64_t integer = 0;
   double real = 0.0;
-  std::string bytes;
+  std::string_view bytes;
 };
 
-// One result row, owning its values. Column names are shared by all rows of
-// one statement run.
+// One result row. Its TEXT and BLOB values view SQLite's memory and are valid
+// only during the row sink's call; column names are shared by all rows of one
+// statement run.
 struct Row {
   std::shared_ptr<const std::vector<std::string>> columns;
   std::vector<Value> values;

@@ -1,0 +1,81 @@
+#include "ovrin/agent_access/stored_export.hpp"
+
+#include "stored_words.hpp"
+#include "words.hpp"
+
+#include "ovrin/agent_access/json_array_scan.hpp"
+#include "ovrin/agent_access/meeting_load.hpp"
+#include "ovrin/db_app/session_ops.hpp"
+
+#include <memory>
+
+namespace ovrin::agent_access {
+
+namespace {
+
+// Runs on the connection's worker while SQLite holds the row: the words are
+// checked and their text is made from the stored bytes; only what the export
+// writes is kept.
+StoredTranscript stored_transcript(db_app::SessionTranscriptRow row, std::string_view words,
+                                   StoredWords keep, db_app::WordsUtf8 &checked) {
+  StoredTranscript out;
+  out.id = std::move(row.id);
+  out.source = std::move(row.source);
+  out.provider = std::move(row.provider);
+  out.model = std::move(row.model);
+  out.language = std::move(row.language);
+  out.started_at_ms = row.started_at_ms;
+  out.ended_at_ms = row.ended_at_ms;
+  out.memo = std::move(row.memo);
+  std::string scratch;
+  const auto size = for_each_json_array_element(words, [&](std::size_t, std::string_view element) {
+    const auto piece = detail::element_word_text(element, scratch);
+    if (piece.empty()) {
+      return;
+    }
+    if (!out.text.empty()) {
+      out.text.push_back(' ');
+    }
+    out.text += piece;
+  });
+  if (size) {
+    checked = db_app::WordsUtf8::proven;
+    if (keep == StoredWords::keep) {
+      out.words_json = std::string(words);
+    }
+  } else {
+    // Elements visited before the fault may have added text; a list that is
+    // not an array has none.
+    out.text.clear();
+    checked = db_app::WordsUtf8::unchecked;
+  }
+  out.speaker_hints = detail::json_array_elements(row.speaker_hints_json);
+  return out;
+}
+
+} // namespace
+
+std::expected<StoredMeetingExport, Error>
+get_stored_meeting_export(const db_core::Db &db, std::string meeting_id, StoredWords words) {
+  // The transcript read starts first and runs while the meeting load waits for
+  // its own five reads; a failing meeting load abandons it.
+  auto transcripts = std::make_shared<std::vector<StoredTranscript>>();
+  auto read = db_app::visit_session_transcripts(
+      db.pool, meeting_id,
+      [transcripts, words](db_app::SessionTranscriptRow &&row, std::string_view text) {
+        auto checked = db_app::WordsUtf8::unchecked;
+        transcripts->push_back(stored_transcript(std::move(row), text, words, checked));
+        return checked;
+      });
+  auto meeting = get_meeting(db, GetMeetingInput{meeting_id});
+  if (!meeting) {
+    return std::unexpected(std::move(meeting.error()));
+  }
+  auto count = read.get();
+  if (!count) {
+    return std::unexpected(Error::load_transcript(std::move(count.error())));
+  }
+  return StoredMeetingExport{std::move(*meeting), std::move(*transcripts)};
+}
+
+} // namespace ovrin::agent_access
