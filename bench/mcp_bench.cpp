@@ -106,8 +106,7 @@ public:
     m_out = from_server[0];
     m_thread = std::thread([db = std::move(db), rfd = to_server[0], wfd = from_server[1]] {
       ovrin::mcp::FdLineReader reader(rfd);
-      ovrin::mcp::FdLineWriter writer(wfd);
-      (void)ovrin::mcp::run_session(reader, writer,
+      (void)ovrin::mcp::run_session(reader, std::make_shared<ovrin::mcp::FdLineWriter>(wfd),
                                     std::make_shared<ovrin::mcp::OvrinMcpServer>(db));
       ::close(rfd);
       ::close(wfd);

@@ -44,13 +44,13 @@ struct Outcome {
 Outcome run_lines(const std::vector<std::string> &input,
                   std::shared_ptr<const RequestHandler> handler, SessionOptions options = {}) {
   QueueReader reader;
-  CollectWriter writer;
+  auto writer = std::make_shared<CollectWriter>();
   for (const auto &line : input) {
     reader.push(line);
   }
   reader.close();
   auto result = run_session(reader, writer, std::move(handler), options);
-  return Outcome{std::move(result), writer.lines()};
+  return Outcome{std::move(result), writer->lines()};
 }
 
 std::shared_ptr<const RequestHandler> server() { return std::make_shared<OvrinMcpServer>(nullptr); }
@@ -249,7 +249,7 @@ TEST(McpService, AnswersLaterThanTheDrainTimeAreNeverWritten) {
   SessionOptions options;
   options.drain_timeout = std::chrono::milliseconds(100);
   QueueReader reader;
-  CollectWriter writer;
+  auto writer = std::make_shared<CollectWriter>();
   for (const auto &line : {std::string(k_init), req(1, "hold"), req(2, "quick")}) {
     reader.push(line);
   }
@@ -259,7 +259,7 @@ TEST(McpService, AnswersLaterThanTheDrainTimeAreNeverWritten) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   handler->release();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const auto lines = writer.lines();
+  const auto lines = writer->lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], R"({"jsonrpc":"2.0","id":2,"result":{"method":"quick"}})");
 }
@@ -275,16 +275,16 @@ TEST(McpService, ResponsesLeaveInCompletionOrder) {
 TEST(McpService, CancelledNotificationStopsTheRequestToken) {
   auto handler = std::make_shared<FakeHandler>();
   QueueReader reader;
-  CollectWriter writer;
+  auto writer = std::make_shared<CollectWriter>();
   reader.push(k_init);
   reader.push(req(5, "watch"));
   reader.push(req(6, "watch"));
   std::thread session([&] { EXPECT_TRUE(run_session(reader, writer, handler).has_value()); });
-  ASSERT_EQ(writer.wait_for(1).size(), 1u);
+  ASSERT_EQ(writer->wait_for(1).size(), 1u);
   reader.push(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":5}})");
   reader.close();
   session.join();
-  const auto answers = by_id(writer.lines());
+  const auto answers = by_id(writer->lines());
   EXPECT_EQ(answers.at("5"), R"({"jsonrpc":"2.0","id":5,"result":{"cancelled":true}})");
   EXPECT_EQ(answers.at("6"), R"({"jsonrpc":"2.0","id":6,"result":{"cancelled":false}})");
 }

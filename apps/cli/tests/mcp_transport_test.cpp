@@ -1,4 +1,5 @@
 #include "mcp/message.hpp"
+#include "mcp/output_queue.hpp"
 #include "mcp/transport.hpp"
 
 #include <fcntl.h>
@@ -75,8 +76,7 @@ TEST(McpTransport, WriterWritesWholeLinesInOrder) {
     }
   });
   {
-    FdLineWriter writer(fds[1]);
-    OutputQueue queue(writer);
+    OutputQueue queue(std::make_shared<FdLineWriter>(fds[1]));
     queue.push("one");
     queue.push(std::string(200000, 'y'));
     queue.push("three");

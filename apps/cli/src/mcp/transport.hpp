@@ -1,14 +1,10 @@
-// The line transport: one message per line in, whole lines out through a
-// single writer thread.
+// The line transport: one message per line in, one whole line per message
+// out (the single writer is OutputQueue).
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace ovrin::mcp {
 
@@ -51,32 +47,6 @@ public:
 
 private:
   int m_fd;
-};
-
-// The one writer: lines pushed from any thread are written whole, one at a
-// time, in the order they were pushed, by a thread of its own. After `close`
-// nothing more is written. Thread-safe.
-class OutputQueue {
-public:
-  explicit OutputQueue(LineWriter &writer);
-  ~OutputQueue();
-  OutputQueue(const OutputQueue &) = delete;
-  OutputQueue &operator=(const OutputQueue &) = delete;
-
-  // Queues one line; dropped once the queue is closed or the stream failed.
-  void push(std::string line);
-  // Writes what is queued already, then stops the writer and waits for it.
-  void close();
-
-private:
-  void write_loop();
-
-  LineWriter &m_writer;
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  std::deque<std::string> m_lines;
-  bool m_closed = false;
-  std::thread m_thread;
 };
 
 } // namespace ovrin::mcp
