@@ -12,6 +12,7 @@
 namespace ovrin::mcp {
 namespace {
 
+using testing::BlockingWriter;
 using testing::CollectWriter;
 using testing::QueueReader;
 
@@ -198,9 +199,13 @@ TEST(McpService, UndecodableLineEndsTheInput) {
 }
 
 // Answers after a delay the request names; blocks on "hold" until released;
-// tells on "watch" whether its stop token was requested.
+// tells on "watch" whether its stop token was requested. "ping" is answered
+// on the reader, everything else as a task of its own.
 class FakeHandler final : public RequestHandler {
 public:
+  Execution execution(const ClientRequest &request) const override {
+    return request.method == "ping" ? Execution::on_reader : Execution::own_task;
+  }
   Reply handle(const ClientRequest &request, std::stop_token stop) const override {
     if (request.method == "initialize") {
       return nlohmann::ordered_json::object();
@@ -287,6 +292,69 @@ TEST(McpService, CancelledNotificationStopsTheRequestToken) {
   const auto answers = by_id(writer->lines());
   EXPECT_EQ(answers.at("5"), R"({"jsonrpc":"2.0","id":5,"result":{"cancelled":true}})");
   EXPECT_EQ(answers.at("6"), R"({"jsonrpc":"2.0","id":6,"result":{"cancelled":false}})");
+}
+
+TEST(McpService, RequestsOnTheReaderAreAnsweredWhileTasksWait) {
+  auto handler = std::make_shared<FakeHandler>();
+  QueueReader reader;
+  auto writer = std::make_shared<CollectWriter>();
+  reader.push(k_init);
+  // More waiting tasks than the machine has threads.
+  for (int id = 1; id <= 40; ++id) {
+    reader.push(req(id, "hold"));
+  }
+  reader.push(req(41, "ping"));
+  std::thread session([&] { EXPECT_TRUE(run_session(reader, writer, handler).has_value()); });
+  const auto early = writer->wait_for(2);
+  ASSERT_EQ(early.size(), 2u);
+  EXPECT_EQ(early[1], R"({"jsonrpc":"2.0","id":41,"result":{"method":"ping"}})");
+  // The input ends while every task still waits; each is answered once.
+  reader.close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  handler->release();
+  session.join();
+  const auto answers = by_id(writer->lines());
+  EXPECT_EQ(answers.size(), 42u);
+  for (int id = 1; id <= 40; ++id) {
+    EXPECT_EQ(answers.at(std::to_string(id)),
+              fmt::format(R"({{"jsonrpc":"2.0","id":{},"result":{{"method":"hold"}}}})", id));
+  }
+}
+
+TEST(McpService, RequestsWaitingForAThreadAreStillAnsweredInTheDrain) {
+  auto handler = std::make_shared<FakeHandler>();
+  SessionOptions options;
+  options.tasks.max_threads = 2;
+  std::vector<std::string> input = {k_init};
+  for (int id = 1; id <= 12; ++id) {
+    input.push_back(req(id, "slow"));
+  }
+  const auto outcome = run_lines(input, handler, options);
+  ASSERT_TRUE(outcome.result.has_value());
+  const auto answers = by_id(outcome.lines);
+  EXPECT_EQ(answers.size(), 13u);
+  EXPECT_EQ(handler->m_calls.load(), 12);
+}
+
+TEST(McpService, DrainEndsOnTimeWhenTheOutputIsBlocked) {
+  auto handler = std::make_shared<FakeHandler>();
+  SessionOptions options;
+  options.drain_timeout = std::chrono::milliseconds(200);
+  QueueReader reader;
+  // The initialize answer and one more go out; then nobody reads.
+  auto writer = std::make_shared<BlockingWriter>(2);
+  for (const auto &line : {std::string(k_init), req(1, "ping"), req(2, "quick"), req(3, "ping")}) {
+    reader.push(line);
+  }
+  reader.close();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(run_session(reader, writer, handler, options).has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_EQ(writer->lines().size(), 2u);
+  // The writer left behind ends once its write returns.
+  writer->release();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_LE(writer->lines().size(), 3u);
 }
 
 TEST(McpService, ManyRequestsAtOnceAreEachAnsweredOnce) {

@@ -77,4 +77,35 @@ private:
   std::vector<std::string> m_lines;
 };
 
+// Writes the first `free_lines` lines at once, then blocks in write_line, as
+// a write on an output nobody reads does, until released.
+class BlockingWriter final : public LineWriter {
+public:
+  explicit BlockingWriter(std::size_t free_lines) : m_free(free_lines) {}
+  bool write_line(std::string_view line) override {
+    std::unique_lock lock(m_mutex);
+    m_cv.wait(lock, [&] { return m_lines.size() < m_free || m_released; });
+    m_lines.emplace_back(line);
+    return true;
+  }
+  void release() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_released = true;
+    }
+    m_cv.notify_all();
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::vector<std::string> m_lines;
+  std::size_t m_free;
+  bool m_released = false;
+};
+
 } // namespace ovrin::mcp::testing

@@ -204,4 +204,9 @@ std::size_t TaskRunner::thread_count() const {
   return m_shared->workers.size();
 }
 
+std::size_t TaskRunner::idle_count() const {
+  std::lock_guard lock(m_shared->mutex);
+  return m_shared->idle.size();
+}
+
 } // namespace ovrin::mcp

@@ -33,8 +33,9 @@ public:
 
   void submit(std::function<void()> task);
 
-  // Threads running or idle, for tests.
+  // Threads running or idle, and the idle ones, for tests.
   [[nodiscard]] std::size_t thread_count() const;
+  [[nodiscard]] std::size_t idle_count() const;
 
   struct Shared;
 
