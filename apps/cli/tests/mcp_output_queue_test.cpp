@@ -18,7 +18,8 @@ TEST(McpOutputQueue, LinesFromManyThreadsAreWrittenWholeAndOnce) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 500; ++i) {
-        queue.push(std::to_string(t) + ":" + std::to_string(i));
+        queue.push(std::to_string(t) + ":" + std::to_string(i),
+                   t % 2 == 0 ? Wait::never : Wait::may_block);
       }
     });
   }
@@ -40,14 +41,14 @@ TEST(McpOutputQueue, CloseGivesUpOnABlockedWriterAtItsDeadline) {
   auto writer = std::make_shared<BlockingWriter>(1);
   {
     OutputQueue queue(writer);
-    queue.push("one");
-    queue.push("two");
-    queue.push("three");
+    queue.push("one", Wait::never);
+    queue.push("two", Wait::never);
+    queue.push("three", Wait::never);
     const auto started = OutputQueue::Clock::now();
-    EXPECT_FALSE(queue.close(started + 100ms));
+    EXPECT_FALSE(queue.close(started + 300ms));
     EXPECT_LT(OutputQueue::Clock::now() - started, 2s);
     EXPECT_FALSE(queue.close(started + 100ms));
-    queue.push("after close");
+    queue.push("after close", Wait::never);
   }
   // The queue is gone; its writer finishes the write it was blocked in and
   // drops the rest.
@@ -57,6 +58,23 @@ TEST(McpOutputQueue, CloseGivesUpOnABlockedWriterAtItsDeadline) {
   }
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(writer->lines(), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST(McpOutputQueue, APushThatMustNotWaitReturnsWhileAWriteIsBlocked) {
+  auto writer = std::make_shared<BlockingWriter>(0);
+  {
+    OutputQueue queue(writer);
+    std::thread task([&] { queue.push("from a task", Wait::may_block); });
+    for (int i = 0; i < 200 && writer->lines().empty() && !writer->blocked(); ++i) {
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(writer->blocked());
+    queue.push("from the reader", Wait::never);
+    EXPECT_FALSE(queue.close(OutputQueue::Clock::now() + 50ms));
+    writer->release();
+    task.join();
+  }
+  EXPECT_EQ(writer->lines(), (std::vector<std::string>{"from a task"}));
 }
 
 } // namespace

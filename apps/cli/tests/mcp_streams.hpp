@@ -49,9 +49,10 @@ private:
   bool m_closed = false;
 };
 
-// Collects written lines.
+// Collects written lines; a write never waits.
 class CollectWriter final : public LineWriter {
 public:
+  bool writes_at_once(std::size_t /*bytes*/) override { return true; }
   bool write_line(std::string_view line) override {
     {
       std::lock_guard lock(m_mutex);
@@ -84,9 +85,16 @@ public:
   explicit BlockingWriter(std::size_t free_lines) : m_free(free_lines) {}
   bool write_line(std::string_view line) override {
     std::unique_lock lock(m_mutex);
+    ++m_writing;
     m_cv.wait(lock, [&] { return m_lines.size() < m_free || m_released; });
+    --m_writing;
     m_lines.emplace_back(line);
     return true;
+  }
+  // True while a write waits to be released.
+  bool blocked() {
+    std::lock_guard lock(m_mutex);
+    return m_writing > 0;
   }
   void release() {
     {
@@ -105,6 +113,7 @@ private:
   std::condition_variable m_cv;
   std::vector<std::string> m_lines;
   std::size_t m_free;
+  int m_writing = 0;
   bool m_released = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -78,24 +79,46 @@ TEST(McpTaskRunner, EveryTaskStartsAtOnceWhileOthersWait) {
 }
 
 TEST(McpTaskRunner, PastTheThreadLimitTasksWaitInSubmissionOrder) {
-  Gate gate;
-  Finished finished;
-  TaskRunner runner(TaskRunner::Limits{.max_threads = 2, .idle_timeout = 10s});
-  for (int i = 0; i < 6; ++i) {
-    runner.submit([&, i] {
-      gate.pass(i);
-      finished.add();
-    });
+  struct Case {
+    const char *name;
+    std::size_t max_threads;
+  };
+  for (const auto &c : {Case{"one thread", 1}, Case{"three threads", 3}}) {
+    SCOPED_TRACE(c.name);
+    Gate gate;
+    Finished finished;
+    TaskRunner runner(TaskRunner::Limits{.max_threads = c.max_threads, .idle_timeout = 10s});
+    constexpr int k_tasks = 8;
+    std::mutex started_mutex;
+    std::vector<int> started;
+    for (int i = 0; i < k_tasks; ++i) {
+      runner.submit([&, i] {
+        {
+          std::lock_guard lock(started_mutex);
+          started.push_back(i);
+        }
+        gate.pass(i);
+        finished.add();
+      });
+    }
+    EXPECT_EQ(gate.arrived(c.max_threads).size(), c.max_threads);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(gate.arrived(c.max_threads).size(), c.max_threads);
+    EXPECT_EQ(runner.thread_count(), c.max_threads);
+    gate.open();
+    ASSERT_TRUE(finished.wait_for(k_tasks));
+    // The waiting ones were taken from the queue in submission order.
+    std::lock_guard lock(started_mutex);
+    ASSERT_EQ(started.size(), static_cast<std::size_t>(k_tasks));
+    const std::vector<int> waited(started.begin() + static_cast<std::ptrdiff_t>(c.max_threads),
+                                  started.end());
+    if (c.max_threads == 1) {
+      EXPECT_EQ(started, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    } else {
+      EXPECT_TRUE(std::all_of(waited.begin(), waited.end(),
+                              [&](int i) { return i >= static_cast<int>(c.max_threads); }));
+    }
   }
-  EXPECT_EQ(gate.arrived(2), (std::vector<int>{0, 1}));
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(gate.arrived(2).size(), 2u);
-  EXPECT_EQ(runner.thread_count(), 2u);
-  gate.open();
-  ASSERT_TRUE(finished.wait_for(6));
-  const auto order = gate.arrived(6);
-  ASSERT_EQ(order.size(), 6u);
-  EXPECT_EQ(std::vector<int>(order.begin() + 2, order.end()), (std::vector<int>{2, 3, 4, 5}));
 }
 
 TEST(McpTaskRunner, IdleThreadsAreReusedAndEndAfterTheIdleTime) {

@@ -77,11 +77,11 @@ TEST(McpTransport, WriterWritesWholeLinesInOrder) {
   });
   {
     OutputQueue queue(std::make_shared<FdLineWriter>(fds[1]));
-    queue.push("one");
-    queue.push(std::string(200000, 'y'));
-    queue.push("three");
+    queue.push("one", Wait::never);
+    queue.push(std::string(200000, 'y'), Wait::never);
+    queue.push("three", Wait::never);
     queue.close();
-    queue.push("after close");
+    queue.push("after close", Wait::never);
   }
   ::close(fds[1]);
   drain.join();

@@ -108,7 +108,7 @@ std::expected<void, SessionError> handshake(LineReader &reader, OutputQueue &out
     if (!ping && !std::holds_alternative<request::Initialize>(request->kind)) {
       return start_failure(received_text(decoded));
     }
-    out.push(response_line(request->id, handler.handle(*request, std::stop_token())));
+    out.push(response_line(request->id, handler.handle(*request, std::stop_token())), Wait::never);
     if (!ping) {
       return {};
     }
@@ -135,12 +135,13 @@ void serve_loop(LineReader &reader, const std::shared_ptr<OutputQueue> &out,
     auto decoded = decode_line(*line);
     if (auto *request = std::get_if<ClientRequest>(&decoded)) {
       if (handler->execution(*request) == Execution::on_reader) {
-        out->push(response_line(request->id, guarded_handle(*handler, *request, {})));
+        out->push(response_line(request->id, guarded_handle(*handler, *request, {})), Wait::never);
         continue;
       }
       auto ticket = in_flight->add(request->id);
       tasks.submit([out, handler, in_flight, ticket, req = std::move(*request)] {
-        out->push(response_line(req.id, guarded_handle(*handler, req, ticket.token)));
+        out->push(response_line(req.id, guarded_handle(*handler, req, ticket.token)),
+                  Wait::may_block);
         in_flight->finish(ticket.key);
       });
     } else if (const auto *note = std::get_if<ClientNotification>(&decoded)) {

@@ -1,6 +1,9 @@
 #include "mcp/transport.hpp"
 
 #include <cerrno>
+#include <climits>
+#include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace ovrin::mcp {
@@ -48,22 +51,39 @@ std::optional<std::string> FdLineReader::read_line() {
 }
 
 bool FdLineWriter::write_line(std::string_view line) {
-  std::string out;
-  out.reserve(line.size() + 1);
-  out.append(line);
-  out += '\n';
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = ::write(m_fd, out.data() + done, out.size() - done);
+  // The line and its line feed in one system call, without copying the line.
+  char newline = '\n';
+  iovec parts[2] = {{const_cast<char *>(line.data()), line.size()}, {&newline, 1}};
+  iovec *next = parts;
+  int count = 2;
+  while (count > 0) {
+    const ssize_t n = ::writev(m_fd, next, count);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
       }
       return false;
     }
-    done += static_cast<std::size_t>(n);
+    auto done = static_cast<std::size_t>(n);
+    while (count > 0 && done >= next->iov_len) {
+      done -= next->iov_len;
+      ++next;
+      --count;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char *>(next->iov_base) + done;
+      next->iov_len -= done;
+    }
   }
   return true;
+}
+
+bool FdLineWriter::writes_at_once(std::size_t bytes) {
+  if (bytes > PIPE_BUF) {
+    return false;
+  }
+  pollfd fd{m_fd, POLLOUT, 0};
+  return ::poll(&fd, 1, 0) == 1 && fd.revents == POLLOUT;
 }
 
 } // namespace ovrin::mcp

@@ -2,6 +2,7 @@
 // out (the single writer is OutputQueue).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ public:
   virtual ~LineWriter() = default;
   // Writes `line` and "\n" completely; false when the stream has failed.
   [[nodiscard]] virtual bool write_line(std::string_view line) = 0;
+  // True when a write of `bytes` bytes is sure to return at once, without
+  // waiting for a reader to make room. False whenever that is not known.
+  [[nodiscard]] virtual bool writes_at_once(std::size_t /*bytes*/) { return false; }
 };
 
 // Lines read from a file descriptor (not owned), with no limit on length.
@@ -44,6 +48,9 @@ class FdLineWriter final : public LineWriter {
 public:
   explicit FdLineWriter(int fd) : m_fd(fd) {}
   [[nodiscard]] bool write_line(std::string_view line) override;
+  // True for at most PIPE_BUF bytes when the descriptor polls writable: a
+  // pipe then has a free buffer page, which holds such a write whole.
+  [[nodiscard]] bool writes_at_once(std::size_t bytes) override;
 
 private:
   int m_fd;
