@@ -21,6 +21,7 @@ struct Worker {
   std::condition_variable cv;
   std::function<void()> task; // set under `mutex`, then `ready`
   std::atomic<bool> ready = false;
+  std::atomic<bool> spinning = false;
   bool parked = false;
   bool stop = false;
   std::thread thread; // assigned under the runner's mutex
@@ -46,7 +47,12 @@ struct TaskRunner::Shared {
   std::deque<std::function<void()>> waiting;
   std::list<std::shared_ptr<Worker>> workers; // every thread that has not ended
   std::vector<std::thread> retired;           // ended after idling; joined later
+  std::atomic<int> spinning = 0;              // idle workers watching their slot
   bool stopping = false;
+
+  // At most this many idle workers spin at once; the others park at once, so
+  // that a burst of finished tasks does not keep many cores busy.
+  static constexpr int k_max_spinning = 1;
 
   // Hands `task` to an idle worker, which was taken out of `idle`.
   static void hand(Worker &worker, std::function<void()> task) {
@@ -87,9 +93,17 @@ struct TaskRunner::Shared {
   // Empty when the thread is to end.
   std::function<void()> next_task(const std::shared_ptr<Worker> &worker) {
     Worker &w = *worker;
-    if (spin_until([&] { return w.ready.load(std::memory_order_acquire); })) {
-      std::lock_guard lock(w.mutex);
-      return take(w);
+    if (spinning.fetch_add(1, std::memory_order_relaxed) < k_max_spinning) {
+      w.spinning.store(true, std::memory_order_relaxed);
+      const bool arrived = spin_until([&] { return w.ready.load(std::memory_order_acquire); });
+      w.spinning.store(false, std::memory_order_relaxed);
+      spinning.fetch_sub(1, std::memory_order_relaxed);
+      if (arrived) {
+        std::lock_guard lock(w.mutex);
+        return take(w);
+      }
+    } else {
+      spinning.fetch_sub(1, std::memory_order_relaxed);
     }
     std::unique_lock lock(w.mutex);
     w.parked = true;
@@ -177,8 +191,14 @@ void TaskRunner::submit(std::function<void()> task) {
     }
     retired.swap(m_shared->retired);
     if (!m_shared->idle.empty()) {
-      worker = std::move(m_shared->idle.back());
-      m_shared->idle.pop_back();
+      // The spinning worker takes it without a wake-up; else the warmest.
+      auto &idle = m_shared->idle;
+      auto chosen = std::find_if(idle.rbegin(), idle.rend(), [](const auto &w) {
+        return w->spinning.load(std::memory_order_relaxed);
+      });
+      const auto it = chosen == idle.rend() ? idle.end() - 1 : std::next(chosen).base();
+      worker = std::move(*it);
+      idle.erase(it);
     } else if (m_shared->workers.size() >= m_shared->limits.max_threads) {
       m_shared->waiting.push_back(std::move(task));
       task = nullptr;
