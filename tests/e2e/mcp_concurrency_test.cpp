@@ -80,7 +80,8 @@ TEST(McpConcurrencyE2e, EndsWithinTheDrainTimeWhenNobodyReadsTheOutput) {
   const auto took = Clock::now() - closed;
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_LT(took, std::chrono::milliseconds(6500));
+  // Five seconds of drain, and the end of the process.
+  EXPECT_LT(took, std::chrono::seconds(8));
 }
 
 } // namespace

@@ -337,24 +337,48 @@ TEST(McpService, RequestsWaitingForAThreadAreStillAnsweredInTheDrain) {
 }
 
 TEST(McpService, DrainEndsOnTimeWhenTheOutputIsBlocked) {
-  auto handler = std::make_shared<FakeHandler>();
-  SessionOptions options;
-  options.drain_timeout = std::chrono::milliseconds(200);
-  QueueReader reader;
-  // The initialize answer and one more go out; then nobody reads.
-  auto writer = std::make_shared<BlockingWriter>(2);
-  for (const auto &line : {std::string(k_init), req(1, "ping"), req(2, "quick"), req(3, "ping")}) {
-    reader.push(line);
+  struct Case {
+    const char *name;
+    std::vector<std::string> requests; // after the initialize answer is out
+  };
+  const Case cases[] = {
+      {"a task blocked in its write", {req(1, "quick")}},
+      {"the writer thread blocked", {req(1, "ping"), req(2, "quick"), req(3, "quick")}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionOptions options;
+    options.drain_timeout = std::chrono::milliseconds(200);
+    QueueReader reader;
+    // The initialize answer goes out; then nobody reads.
+    auto writer = std::make_shared<BlockingWriter>(1);
+    auto handler = std::make_shared<FakeHandler>();
+    const std::weak_ptr<FakeHandler> alive = handler;
+    reader.push(k_init);
+    std::chrono::steady_clock::duration took{};
+    std::thread session([&, handler = std::move(handler)]() mutable {
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_TRUE(run_session(reader, writer, std::move(handler), options).has_value());
+      took = std::chrono::steady_clock::now() - started;
+    });
+    for (int i = 0; i < 400 && writer->lines().empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const auto &line : c.requests) {
+      reader.push(line);
+    }
+    reader.close();
+    session.join();
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_EQ(writer->lines().size(), 1u);
+    // Whoever was left blocked in a write holds no part of the server.
+    EXPECT_TRUE(alive.expired());
+    // It ends once its write returns, writing nothing more.
+    writer->release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(writer->lines().size(), 2u);
   }
-  reader.close();
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_TRUE(run_session(reader, writer, handler, options).has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-  EXPECT_EQ(writer->lines().size(), 2u);
-  // The writer left behind ends once its write returns.
-  writer->release();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_LE(writer->lines().size(), 3u);
 }
 
 TEST(McpService, ManyRequestsAtOnceAreEachAnsweredOnce) {

@@ -139,9 +139,12 @@ void serve_loop(LineReader &reader, const std::shared_ptr<OutputQueue> &out,
         continue;
       }
       auto ticket = in_flight->add(request->id);
-      tasks.submit([out, handler, in_flight, ticket, req = std::move(*request)] {
-        out->push(response_line(req.id, guarded_handle(*handler, req, ticket.token)),
-                  Wait::may_block);
+      tasks.submit([out, server = handler, in_flight, ticket, req = std::move(*request)]() mutable {
+        auto answer = response_line(req.id, guarded_handle(*server, req, ticket.token));
+        // A push blocked on an output nobody reads must not keep the server
+        // (and its database) alive.
+        server.reset();
+        out->push(std::move(answer), Wait::may_block);
         in_flight->finish(ticket.key);
       });
     } else if (const auto *note = std::get_if<ClientNotification>(&decoded)) {
