@@ -8,6 +8,7 @@
 #include <deque>
 #include <list>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct Worker {
   std::atomic<bool> spinning = false;
   bool parked = false;
   bool stop = false;
-  std::thread thread; // assigned under the runner's mutex
+  std::thread thread; // assigned before the worker is listed
 };
 
 void run_guarded(std::function<void()> &task) noexcept {
@@ -79,7 +80,7 @@ struct TaskRunner::Shared {
   bool retire(const std::shared_ptr<Worker> &worker) {
     std::lock_guard lock(mutex);
     const auto it = std::find(idle.begin(), idle.end(), worker);
-    if (it == idle.end() || !worker->thread.joinable()) {
+    if (it == idle.end()) {
       return false;
     }
     idle.erase(it);
@@ -203,11 +204,26 @@ void TaskRunner::submit(std::function<void()> task) {
       m_shared->waiting.push_back(std::move(task));
       task = nullptr;
     } else {
-      m_shared->workers.push_back(std::make_shared<Worker>());
-      auto fresh = m_shared->workers.back();
-      fresh->thread = std::thread([shared = m_shared, fresh, first = std::move(task)]() mutable {
-        Shared::work(shared, fresh, std::move(first));
-      });
+      auto fresh = std::make_shared<Worker>();
+      fresh->task = std::move(task);
+      try {
+        fresh->thread = std::thread([shared = m_shared, fresh] {
+          std::function<void()> first;
+          {
+            std::lock_guard worker_lock(fresh->mutex);
+            first = std::move(fresh->task);
+          }
+          Shared::work(shared, fresh, std::move(first));
+        });
+        m_shared->workers.push_back(std::move(fresh));
+      } catch (const std::system_error &) {
+        // No thread to be had now: the task waits for one of the others, or,
+        // with none at all, the failure is the caller's.
+        if (m_shared->workers.empty()) {
+          throw;
+        }
+        m_shared->waiting.push_back(std::move(fresh->task));
+      }
       task = nullptr;
     }
   }

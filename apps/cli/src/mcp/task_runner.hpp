@@ -10,13 +10,15 @@
 namespace ovrin::mcp {
 
 // Starts every submitted task at once: on an idle thread when one waits (the
-// one that became idle last, which is still spinning and warm), otherwise on
-// a new thread. Only past `max_threads` busy threads do tasks wait, in
+// one still spinning, else the one that became idle last), otherwise on a new
+// thread. Only past `max_threads` busy threads do tasks wait, in
 // submission order, for the next thread to come free. A thread idle for
 // `idle_timeout` ends. A task that throws ends with the exception swallowed.
 // Destroying the runner drops tasks still waiting for a thread, ends and joins
 // the idle threads, and leaves the busy ones to finish their task on their
 // own (the server gives up on such requests after its drain time).
+// When no new thread can be started, the task waits for a busy one; with no
+// thread at all, `submit` throws the std::system_error.
 // Thread-safe: any thread may submit, but not while the runner is destroyed.
 class TaskRunner {
 public:
