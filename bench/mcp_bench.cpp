@@ -1,6 +1,7 @@
 // The MCP server under load: one session over real pipes on a database of
-// 100 000 meetings, `tools/call get_meeting` sent one after another and then
-// with 32 requests in flight, beside the same get_meeting called in-process.
+// 100 000 meetings, `ping` and `tools/call get_meeting` sent one after another
+// and then with 32 requests in flight, beside the same get_meeting called
+// in-process and the floor of a line echoed over two pipes by a bare thread.
 //
 // The database is generated once into ./mcp-bench-100k.db (or the path in
 // OVRIN_BENCH_DB) with the sqlite3 shell and reused by later runs.
