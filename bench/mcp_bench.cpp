@@ -1,6 +1,7 @@
 // The MCP server under load: one session over real pipes on a database of
-// 100 000 meetings, `tools/call get_meeting` sent one after another and then
-// with 32 requests in flight, beside the same get_meeting called in-process.
+// 100 000 meetings, `ping` and `tools/call get_meeting` sent one after another
+// and then with 32 requests in flight, beside the same get_meeting called
+// in-process and the floor of a line echoed over two pipes by a bare thread.
 //
 // The database is generated once into ./mcp-bench-100k.db (or the path in
 // OVRIN_BENCH_DB) with the sqlite3 shell and reused by later runs.
@@ -114,8 +115,7 @@ public:
     m_out = from_server[0];
     m_thread = std::thread([db = std::move(db), rfd = to_server[0], wfd = from_server[1]] {
       ovrin::mcp::FdLineReader reader(rfd);
-      ovrin::mcp::FdLineWriter writer(wfd);
-      (void)ovrin::mcp::run_session(reader, writer,
+      (void)ovrin::mcp::run_session(reader, std::make_shared<ovrin::mcp::FdLineWriter>(wfd),
                                     std::make_shared<ovrin::mcp::OvrinMcpServer>(db));
       ::close(rfd);
       ::close(wfd);
@@ -176,8 +176,45 @@ void report(benchmark::State &state, std::vector<double> latencies_us, double se
   state.counters["p99_us"] = at(0.99);
 }
 
-// The round trip of a request that does no work: transport, dispatch, the
-// per-request task and the writer.
+// The floor of a round trip over pipes: a bare thread reads each line with the
+// server's line reader and writes a reply line at once, with no decoding,
+// dispatch or writer thread.
+void BM_PipeEchoFloor(benchmark::State &state) {
+  int to_echo[2];
+  int from_echo[2];
+  if (::pipe(to_echo) != 0 || ::pipe(from_echo) != 0) {
+    std::abort();
+  }
+  std::thread echo([rfd = to_echo[0], wfd = from_echo[1]] {
+    ovrin::mcp::FdLineReader reader(rfd);
+    ovrin::mcp::FdLineWriter writer(wfd);
+    while (auto line = reader.read_line()) {
+      (void)writer.write_line(R"({"jsonrpc":"2.0","id":1,"result":{}})");
+    }
+    ::close(rfd);
+    ::close(wfd);
+  });
+  ovrin::mcp::FdLineReader replies(from_echo[0]);
+  const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                           "\n";
+  std::vector<double> latencies;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    const auto begin = Clock::now();
+    if (::write(to_echo[1], ping.data(), ping.size()) != static_cast<ssize_t>(ping.size())) {
+      std::abort();
+    }
+    (void)replies.read_line();
+    latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+  }
+  ::close(to_echo[1]);
+  echo.join();
+  ::close(from_echo[0]);
+  report(state, std::move(latencies), std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+// The round trip of a request that does no work: transport, dispatch and the
+// writer.
 void BM_McpPingSequential(benchmark::State &state) {
   auto db = open_bench_db();
   PipeSession session(db);
@@ -345,6 +382,7 @@ BENCHMARK(BM_TranscriptStatementBare)->Iterations(40)->Unit(benchmark::kMillisec
 BENCHMARK(BM_McpTranscriptPageSequential)->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetMeetingInProcess)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetMeetingToolInProcess)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PipeEchoFloor)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_McpPingSequential)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_McpGetMeetingSequential)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_McpGetMeeting32InFlight)->Iterations(1)->Unit(benchmark::kMillisecond);

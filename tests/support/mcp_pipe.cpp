@@ -101,6 +101,8 @@ std::string McpPipe::reply_text(int id) {
   return text;
 }
 
+void McpPipe::close_input() { m_process.close_stdin(); }
+
 ProcessResult McpPipe::finish() { return m_process.wait(); }
 
 } // namespace ovrin::test

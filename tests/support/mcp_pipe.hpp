@@ -50,6 +50,8 @@ public:
   nlohmann::json reply(int id);
   // The same, as the exact line the server wrote (without its line feed).
   std::string reply_text(int id);
+  // Closes standard input (replies can still be read).
+  void close_input();
   // Closes standard input and waits for the end of the process.
   ProcessResult finish();
 

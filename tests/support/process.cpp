@@ -30,6 +30,15 @@ int remaining_ms(Clock::time_point deadline) {
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
+void set_status(int status, ProcessResult &result) {
+  if (WIFEXITED(status)) {
+    result.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+    result.exit_code = 128 + result.signal;
+  }
+}
+
 } // namespace
 
 Process::Process(const SpawnOptions &options) {
@@ -192,16 +201,7 @@ ProcessResult Process::wait(std::chrono::milliseconds timeout) {
       ADD_FAILURE() << "process did not end within " << timeout.count() << " ms; killed";
       ::kill(m_pid, SIGKILL);
     }
-    int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    m_pid = -1;
-    if (WIFEXITED(status)) {
-      result.exit_code = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-      result.signal = WTERMSIG(status);
-      result.exit_code = 128 + result.signal;
-    }
+    reap(result);
   }
   close_fd(m_out);
   close_fd(m_err);
@@ -209,6 +209,61 @@ ProcessResult Process::wait(std::chrono::milliseconds timeout) {
   result.err = std::move(m_err_buf);
   m_out_buf.clear();
   m_err_buf.clear();
+  return result;
+}
+
+void Process::reap(ProcessResult &result) {
+  int status = 0;
+  while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  m_pid = -1;
+  set_status(status, result);
+}
+
+bool Process::write_stdin_only(std::string_view bytes, std::chrono::milliseconds timeout) {
+  while (!bytes.empty() && m_in >= 0) {
+    pollfd fd{m_in, POLLOUT, 0};
+    if (::poll(&fd, 1, static_cast<int>(timeout.count())) <= 0 ||
+        (fd.revents & (POLLERR | POLLHUP)) != 0) {
+      return false;
+    }
+    const ssize_t n = ::write(m_in, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (errno != EAGAIN && errno != EINTR) {
+      return false;
+    }
+  }
+  return bytes.empty();
+}
+
+ProcessResult Process::wait_unread(std::chrono::milliseconds timeout) {
+  ProcessResult result;
+  close_stdin();
+  const auto deadline = Clock::now() + timeout;
+  while (m_pid > 0) {
+    int status = 0;
+    const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+    if (done == m_pid) {
+      m_pid = -1;
+      set_status(status, result);
+      break;
+    }
+    if (Clock::now() >= deadline) {
+      ADD_FAILURE() << "process did not end within " << timeout.count() << " ms; killed";
+      ::kill(m_pid, SIGKILL);
+      reap(result);
+      break;
+    }
+    ::usleep(10000);
+  }
+  close_fd(m_out);
+  while (m_err >= 0) {
+    pump(std::chrono::milliseconds(1000), nullptr);
+  }
+  result.err = std::move(m_err_buf);
+  m_err_buf.clear();
+  m_out_buf.clear();
   return result;
 }
 

@@ -54,12 +54,26 @@ public:
   // timeout passes or output ends first (a partial last line stays buffered).
   [[nodiscard]] std::optional<std::string> read_line(std::chrono::milliseconds timeout);
 
+  // Writes all of `bytes` to standard input without reading the outputs, as
+  // a peer that never reads the replies does. False when the pipe is closed
+  // or no byte could be written for `timeout`.
+  bool write_stdin_only(std::string_view bytes,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+  // Closes standard input and waits for the end of the child without reading
+  // standard output; standard error is read once the child has ended. Kills
+  // the child (exit_code 128 + 9) when it has not ended within `timeout`.
+  // `out` stays empty.
+  [[nodiscard]] ProcessResult wait_unread(std::chrono::milliseconds timeout);
+
   // Closes standard input, drains both outputs to their end and reaps the
   // child; kills it when it has not ended within `timeout`. Output already
   // taken by read_line is not repeated.
   [[nodiscard]] ProcessResult wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 private:
+  // Reaps the child into `result`, waiting for it.
+  void reap(ProcessResult &result);
   // Reads what is available (waiting at most `timeout`); false when both
   // outputs have ended.
   bool pump(std::chrono::milliseconds timeout, std::string_view *pending_input);

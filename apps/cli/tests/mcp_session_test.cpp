@@ -12,6 +12,7 @@
 namespace ovrin::mcp {
 namespace {
 
+using testing::BlockingWriter;
 using testing::CollectWriter;
 using testing::QueueReader;
 
@@ -44,13 +45,13 @@ struct Outcome {
 Outcome run_lines(const std::vector<std::string> &input,
                   std::shared_ptr<const RequestHandler> handler, SessionOptions options = {}) {
   QueueReader reader;
-  CollectWriter writer;
+  auto writer = std::make_shared<CollectWriter>();
   for (const auto &line : input) {
     reader.push(line);
   }
   reader.close();
   auto result = run_session(reader, writer, std::move(handler), options);
-  return Outcome{std::move(result), writer.lines()};
+  return Outcome{std::move(result), writer->lines()};
 }
 
 std::shared_ptr<const RequestHandler> server() { return std::make_shared<OvrinMcpServer>(nullptr); }
@@ -198,9 +199,13 @@ TEST(McpService, UndecodableLineEndsTheInput) {
 }
 
 // Answers after a delay the request names; blocks on "hold" until released;
-// tells on "watch" whether its stop token was requested.
+// tells on "watch" whether its stop token was requested. "ping" is answered
+// on the reader, everything else as a task of its own.
 class FakeHandler final : public RequestHandler {
 public:
+  Execution execution(const ClientRequest &request) const override {
+    return request.method == "ping" ? Execution::on_reader : Execution::own_task;
+  }
   Reply handle(const ClientRequest &request, std::stop_token stop) const override {
     if (request.method == "initialize") {
       return nlohmann::ordered_json::object();
@@ -249,7 +254,7 @@ TEST(McpService, AnswersLaterThanTheDrainTimeAreNeverWritten) {
   SessionOptions options;
   options.drain_timeout = std::chrono::milliseconds(100);
   QueueReader reader;
-  CollectWriter writer;
+  auto writer = std::make_shared<CollectWriter>();
   for (const auto &line : {std::string(k_init), req(1, "hold"), req(2, "quick")}) {
     reader.push(line);
   }
@@ -259,7 +264,7 @@ TEST(McpService, AnswersLaterThanTheDrainTimeAreNeverWritten) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   handler->release();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const auto lines = writer.lines();
+  const auto lines = writer->lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], R"({"jsonrpc":"2.0","id":2,"result":{"method":"quick"}})");
 }
@@ -275,18 +280,105 @@ TEST(McpService, ResponsesLeaveInCompletionOrder) {
 TEST(McpService, CancelledNotificationStopsTheRequestToken) {
   auto handler = std::make_shared<FakeHandler>();
   QueueReader reader;
-  CollectWriter writer;
+  auto writer = std::make_shared<CollectWriter>();
   reader.push(k_init);
   reader.push(req(5, "watch"));
   reader.push(req(6, "watch"));
   std::thread session([&] { EXPECT_TRUE(run_session(reader, writer, handler).has_value()); });
-  ASSERT_EQ(writer.wait_for(1).size(), 1u);
+  ASSERT_EQ(writer->wait_for(1).size(), 1u);
   reader.push(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":5}})");
   reader.close();
   session.join();
-  const auto answers = by_id(writer.lines());
+  const auto answers = by_id(writer->lines());
   EXPECT_EQ(answers.at("5"), R"({"jsonrpc":"2.0","id":5,"result":{"cancelled":true}})");
   EXPECT_EQ(answers.at("6"), R"({"jsonrpc":"2.0","id":6,"result":{"cancelled":false}})");
+}
+
+TEST(McpService, RequestsOnTheReaderAreAnsweredWhileTasksWait) {
+  auto handler = std::make_shared<FakeHandler>();
+  QueueReader reader;
+  auto writer = std::make_shared<CollectWriter>();
+  reader.push(k_init);
+  // More waiting tasks than the machine has threads.
+  for (int id = 1; id <= 40; ++id) {
+    reader.push(req(id, "hold"));
+  }
+  reader.push(req(41, "ping"));
+  std::thread session([&] { EXPECT_TRUE(run_session(reader, writer, handler).has_value()); });
+  const auto early = writer->wait_for(2);
+  ASSERT_EQ(early.size(), 2u);
+  EXPECT_EQ(early[1], R"({"jsonrpc":"2.0","id":41,"result":{"method":"ping"}})");
+  // The input ends while every task still waits; each is answered once.
+  reader.close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  handler->release();
+  session.join();
+  const auto answers = by_id(writer->lines());
+  EXPECT_EQ(answers.size(), 42u);
+  for (int id = 1; id <= 40; ++id) {
+    EXPECT_EQ(answers.at(std::to_string(id)),
+              fmt::format(R"({{"jsonrpc":"2.0","id":{},"result":{{"method":"hold"}}}})", id));
+  }
+}
+
+TEST(McpService, RequestsWaitingForAThreadAreStillAnsweredInTheDrain) {
+  auto handler = std::make_shared<FakeHandler>();
+  SessionOptions options;
+  options.tasks.max_threads = 2;
+  std::vector<std::string> input = {k_init};
+  for (int id = 1; id <= 12; ++id) {
+    input.push_back(req(id, "slow"));
+  }
+  const auto outcome = run_lines(input, handler, options);
+  ASSERT_TRUE(outcome.result.has_value());
+  const auto answers = by_id(outcome.lines);
+  EXPECT_EQ(answers.size(), 13u);
+  EXPECT_EQ(handler->m_calls.load(), 12);
+}
+
+TEST(McpService, DrainEndsOnTimeWhenTheOutputIsBlocked) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> requests; // after the initialize answer is out
+  };
+  const Case cases[] = {
+      {"a task blocked in its write", {req(1, "quick")}},
+      {"the writer thread blocked", {req(1, "ping"), req(2, "quick"), req(3, "quick")}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionOptions options;
+    options.drain_timeout = std::chrono::milliseconds(200);
+    QueueReader reader;
+    // The initialize answer goes out; then nobody reads.
+    auto writer = std::make_shared<BlockingWriter>(1);
+    auto handler = std::make_shared<FakeHandler>();
+    const std::weak_ptr<FakeHandler> alive = handler;
+    reader.push(k_init);
+    std::chrono::steady_clock::duration took{};
+    std::thread session([&, handler = std::move(handler)]() mutable {
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_TRUE(run_session(reader, writer, std::move(handler), options).has_value());
+      took = std::chrono::steady_clock::now() - started;
+    });
+    for (int i = 0; i < 400 && writer->lines().empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const auto &line : c.requests) {
+      reader.push(line);
+    }
+    reader.close();
+    session.join();
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_EQ(writer->lines().size(), 1u);
+    // Whoever was left blocked in a write holds no part of the server.
+    EXPECT_TRUE(alive.expired());
+    // It ends once its write returns, writing nothing more.
+    writer->release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(writer->lines().size(), 2u);
+  }
 }
 
 TEST(McpService, ManyRequestsAtOnceAreEachAnsweredOnce) {

@@ -50,9 +50,10 @@ private:
   bool m_closed = false;
 };
 
-// Collects written lines.
+// Collects written lines; a write never waits.
 class CollectWriter final : public LineWriter {
 public:
+  bool writes_at_once(std::size_t /*bytes*/) override { return true; }
   bool write_line(std::string_view line) override {
     {
       std::lock_guard lock(m_mutex);
@@ -76,6 +77,45 @@ private:
   std::mutex m_mutex;
   std::condition_variable m_cv;
   std::vector<std::string> m_lines;
+};
+
+// Writes the first `free_lines` lines at once, then blocks in write_line, as
+// a write on an output nobody reads does, until released.
+class BlockingWriter final : public LineWriter {
+public:
+  explicit BlockingWriter(std::size_t free_lines) : m_free(free_lines) {}
+  bool write_line(std::string_view line) override {
+    std::unique_lock lock(m_mutex);
+    ++m_writing;
+    m_cv.wait(lock, [&] { return m_lines.size() < m_free || m_released; });
+    --m_writing;
+    m_lines.emplace_back(line);
+    return true;
+  }
+  // True while a write waits to be released.
+  bool blocked() {
+    std::lock_guard lock(m_mutex);
+    return m_writing > 0;
+  }
+  void release() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_released = true;
+    }
+    m_cv.notify_all();
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::vector<std::string> m_lines;
+  std::size_t m_free;
+  int m_writing = 0;
+  bool m_released = false;
 };
 
 } // namespace ovrin::mcp::testing

@@ -1,4 +1,5 @@
 #include "mcp/message.hpp"
+#include "mcp/output_queue.hpp"
 #include "mcp/transport.hpp"
 
 #include <atomic>
@@ -133,13 +134,12 @@ TEST(McpTransport, WriterWritesWholeLinesInOrder) {
     }
   });
   {
-    FdLineWriter writer(fds[1]);
-    OutputQueue queue(writer);
-    queue.push("one");
-    queue.push(std::string(200000, 'y'));
-    queue.push("three");
+    OutputQueue queue(std::make_shared<FdLineWriter>(fds[1]));
+    queue.push("one", Wait::never);
+    queue.push(std::string(200000, 'y'), Wait::never);
+    queue.push("three", Wait::never);
     queue.close();
-    queue.push("after close");
+    queue.push("after close", Wait::never);
   }
   ::close(fds[1]);
   drain.join();

@@ -5,6 +5,7 @@
 #include "mcp/session.hpp"
 #include "mcp/transport.hpp"
 
+#include <memory>
 #include <unistd.h>
 
 namespace ovrin::mcp {
@@ -12,8 +13,10 @@ namespace ovrin::mcp {
 std::expected<void, error::Error> serve(std::shared_ptr<db_core::Db> db) {
   auto server = std::make_shared<const OvrinMcpServer>(std::move(db));
   FdLineReader input(STDIN_FILENO, &release_free_memory, k_release_memory_after);
-  FdLineWriter output(STDOUT_FILENO);
-  auto served = run_session(input, output, std::move(server));
+  // Shared with the writer thread, which may be left blocked on an output
+  // that nobody reads when the drain time ends.
+  auto output = std::make_shared<FdLineWriter>(STDOUT_FILENO);
+  auto served = run_session(input, std::move(output), std::move(server));
   if (!served) {
     const auto context = served.error().stage == SessionError::Stage::start
                              ? error::Context::start_mcp_server

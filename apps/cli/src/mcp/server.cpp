@@ -59,4 +59,11 @@ Reply OvrinMcpServer::handle(const ClientRequest &request, std::stop_token /*sto
       request.kind);
 }
 
+Execution OvrinMcpServer::execution(const ClientRequest &request) const {
+  const bool reads_database = std::holds_alternative<request::CallTool>(request.kind) ||
+                              std::holds_alternative<request::ListResources>(request.kind) ||
+                              std::holds_alternative<request::ReadResource>(request.kind);
+  return reads_database ? Execution::own_task : Execution::on_reader;
+}
+
 } // namespace ovrin::mcp

@@ -26,6 +26,10 @@ public:
   // implement, and requests whose params do not fit, get -32601.
   [[nodiscard]] Reply handle(const ClientRequest &request, std::stop_token stop) const override;
 
+  // Tool calls and the resource list and reads use the database and run as
+  // tasks of their own; every other request is answered on the reader.
+  [[nodiscard]] Execution execution(const ClientRequest &request) const override;
+
   // The tool handlers: the access operation on the server's database, titles
   // blanked where the tool says so, the record as a structured tool result.
   [[nodiscard]] Reply list_meetings(agent_access::ListMeetingsInput input) const;

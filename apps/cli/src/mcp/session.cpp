@@ -1,6 +1,6 @@
 #include "mcp/session.hpp"
 
-#include "mcp/thread_pool.hpp"
+#include "mcp/output_queue.hpp"
 
 #include <condition_variable>
 #include <cstdint>
@@ -49,10 +49,10 @@ public:
     }
   }
 
-  // True when every request finished within `timeout`.
-  bool wait_idle_for(std::chrono::milliseconds timeout) {
+  // True when every request finished before `deadline`.
+  bool wait_idle_until(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(m_mutex);
-    return m_cv.wait_for(lock, timeout, [&] { return m_entries.empty(); });
+    return m_cv.wait_until(lock, deadline, [&] { return m_entries.empty(); });
   }
 
 private:
@@ -108,7 +108,7 @@ std::expected<void, SessionError> handshake(LineReader &reader, OutputQueue &out
     if (!ping && !std::holds_alternative<request::Initialize>(request->kind)) {
       return start_failure(received_text(decoded));
     }
-    out.push(response_line(request->id, handler.handle(*request, std::stop_token())));
+    out.push(response_line(request->id, handler.handle(*request, std::stop_token())), Wait::never);
     if (!ping) {
       return {};
     }
@@ -124,19 +124,27 @@ Reply guarded_handle(const RequestHandler &handler, const ClientRequest &request
   }
 }
 
-// Reads until the input ends, one task per request, then drains.
+// Reads until the input ends, answering each request on the reader or
+// starting it as a task of its own, then drains.
 void serve_loop(LineReader &reader, const std::shared_ptr<OutputQueue> &out,
                 const std::shared_ptr<const RequestHandler> &handler,
                 const SessionOptions &options) {
   auto in_flight = std::make_shared<InFlight>();
-  ThreadPool pool(options.worker_threads != 0 ? options.worker_threads
-                                              : ThreadPool::default_size());
+  TaskRunner tasks(options.tasks);
   while (auto line = reader.read_line()) {
     auto decoded = decode_line(*line);
     if (auto *request = std::get_if<ClientRequest>(&decoded)) {
+      if (handler->execution(*request) == Execution::on_reader) {
+        out->push(response_line(request->id, guarded_handle(*handler, *request, {})), Wait::never);
+        continue;
+      }
       auto ticket = in_flight->add(request->id);
-      pool.submit([out, handler, in_flight, ticket, req = std::move(*request)] {
-        out->push(response_line(req.id, guarded_handle(*handler, req, ticket.token)));
+      tasks.submit([out, server = handler, in_flight, ticket, req = std::move(*request)]() mutable {
+        auto answer = response_line(req.id, guarded_handle(*server, req, ticket.token));
+        // A push blocked on an output nobody reads must not keep the server
+        // (and its database) alive.
+        server.reset();
+        out->push(std::move(answer), Wait::may_block);
         in_flight->finish(ticket.key);
       });
     } else if (const auto *note = std::get_if<ClientNotification>(&decoded)) {
@@ -147,9 +155,12 @@ void serve_loop(LineReader &reader, const std::shared_ptr<OutputQueue> &out,
       break;
     }
   }
-  in_flight->wait_idle_for(options.drain_timeout);
-  // Answers of requests that are still running are never written.
-  out->close();
+  // One deadline for both: the requests read so far finish, and their
+  // answers are written. Answers of requests still running are never written,
+  // and a writer blocked on an output nobody reads is left behind.
+  const auto deadline = std::chrono::steady_clock::now() + options.drain_timeout;
+  in_flight->wait_idle_until(deadline);
+  (void)out->close(deadline);
 }
 
 } // namespace
@@ -166,12 +177,13 @@ std::string response_line(const RequestId &id, Reply reply) {
   return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::expected<void, SessionError> run_session(LineReader &reader, LineWriter &writer,
+std::expected<void, SessionError> run_session(LineReader &reader,
+                                              std::shared_ptr<LineWriter> writer,
                                               std::shared_ptr<const RequestHandler> handler,
                                               SessionOptions options) {
-  auto out = std::make_shared<OutputQueue>(writer);
+  auto out = std::make_shared<OutputQueue>(std::move(writer));
   if (auto started = handshake(reader, *out, *handler); !started) {
-    out->close();
+    (void)out->close(std::chrono::steady_clock::now() + options.drain_timeout);
     return started;
   }
   std::string failure;
@@ -181,7 +193,7 @@ std::expected<void, SessionError> run_session(LineReader &reader, LineWriter &wr
         serve_loop(reader, out, handler, options);
       } catch (const std::exception &e) {
         failure = fmt::format("task panicked: {}", e.what());
-        out->close();
+        (void)out->close(std::chrono::steady_clock::now() + options.drain_timeout);
       }
     });
     service.join();

@@ -4,6 +4,7 @@
 
 #include "mcp/message.hpp"
 #include "mcp/rpc_error.hpp"
+#include "mcp/task_runner.hpp"
 #include "mcp/transport.hpp"
 
 #include <chrono>
@@ -19,6 +20,16 @@ namespace ovrin::mcp {
 // A request's answer: the result value, or a JSON-RPC error.
 using Reply = std::expected<nlohmann::ordered_json, RpcError>;
 
+// Where a request is handled.
+enum class Execution {
+  // On the thread that reads the input, before the next line is read: for
+  // requests that only compute their answer and never wait.
+  on_reader,
+  // As a task of its own, running beside every other request: for requests
+  // that may wait (database reads wait for a connection and for SQLite).
+  own_task,
+};
+
 // Answers requests. `handle` runs on many threads at once, so implementations
 // must be safe for concurrent calls. The stop token is requested by the
 // client's notifications/cancelled; handlers may ignore it.
@@ -26,6 +37,10 @@ class RequestHandler {
 public:
   virtual ~RequestHandler() = default;
   [[nodiscard]] virtual Reply handle(const ClientRequest &request, std::stop_token stop) const = 0;
+  // Where `request` is to be handled; by default as a task of its own.
+  [[nodiscard]] virtual Execution execution(const ClientRequest & /*request*/) const {
+    return Execution::own_task;
+  }
 };
 
 // Why a session failed: the handshake did not complete, or the service loop
@@ -37,20 +52,28 @@ struct SessionError {
 };
 
 struct SessionOptions {
-  // How long requests in flight may still finish once the input has ended.
+  // How long, once the input has ended, the requests already read may still
+  // finish and their answers be written.
   std::chrono::milliseconds drain_timeout{5000};
-  std::size_t worker_threads = 0; // 0: ThreadPool::default_size()
+  // The threads of the requests that run as tasks of their own.
+  TaskRunner::Limits tasks;
 };
 
 // The compact response line for `id` with the reply's result or error.
 [[nodiscard]] std::string response_line(const RequestId &id, Reply reply);
 
 // Runs the handshake on the calling thread (answering ping before initialize),
-// then the service loop on a thread of its own, and waits for it. Returns once
-// the input has ended (or brought an undecodable line) and the requests in
-// flight have been answered or the drain time has passed.
+// then the service loop on a thread of its own, and waits for it. The service
+// loop reads one line after another; requests handled on the reader are
+// answered before the next line is read, the others start at once as tasks of
+// their own. Answers go out through one writer in completion order. Returns
+// once the input has ended (or brought an undecodable line) and every request
+// read before has been answered, or the drain time has passed: answers not
+// written by then are dropped, and a writer blocked on an output nobody reads
+// is left behind (it keeps `writer` alive), as are tasks still running (they
+// keep `handler` alive).
 [[nodiscard]] std::expected<void, SessionError>
-run_session(LineReader &reader, LineWriter &writer, std::shared_ptr<const RequestHandler> handler,
-            SessionOptions options = {});
+run_session(LineReader &reader, std::shared_ptr<LineWriter> writer,
+            std::shared_ptr<const RequestHandler> handler, SessionOptions options = {});
 
 } // namespace ovrin::mcp

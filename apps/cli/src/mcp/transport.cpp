@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace ovrin::mcp {
@@ -105,69 +107,39 @@ std::optional<std::string_view> FdLineReader::read_line() {
 }
 
 bool FdLineWriter::write_line(std::string_view line) {
-  std::string out;
-  out.reserve(line.size() + 1);
-  out.append(line);
-  out += '\n';
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = ::write(m_fd, out.data() + done, out.size() - done);
+  // The line and its line feed in one system call, without copying the line.
+  char newline = '\n';
+  iovec parts[2] = {{const_cast<char *>(line.data()), line.size()}, {&newline, 1}};
+  iovec *next = parts;
+  int count = 2;
+  while (count > 0) {
+    const ssize_t n = ::writev(m_fd, next, count);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
       }
       return false;
     }
-    done += static_cast<std::size_t>(n);
+    auto done = static_cast<std::size_t>(n);
+    while (count > 0 && done >= next->iov_len) {
+      done -= next->iov_len;
+      ++next;
+      --count;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char *>(next->iov_base) + done;
+      next->iov_len -= done;
+    }
   }
   return true;
 }
 
-OutputQueue::OutputQueue(LineWriter &writer) : m_writer(writer) {
-  m_thread = std::thread([this] { write_loop(); });
-}
-
-OutputQueue::~OutputQueue() { close(); }
-
-void OutputQueue::push(std::string line) {
-  {
-    std::lock_guard lock(m_mutex);
-    if (m_closed) {
-      return;
-    }
-    m_lines.push_back(std::move(line));
+bool FdLineWriter::writes_at_once(std::size_t bytes) {
+  if (bytes > PIPE_BUF) {
+    return false;
   }
-  m_cv.notify_one();
-}
-
-void OutputQueue::close() {
-  {
-    std::lock_guard lock(m_mutex);
-    m_closed = true;
-  }
-  m_cv.notify_one();
-  if (m_thread.joinable()) {
-    m_thread.join();
-  }
-}
-
-void OutputQueue::write_loop() {
-  bool failed = false;
-  while (true) {
-    std::string line;
-    {
-      std::unique_lock lock(m_mutex);
-      m_cv.wait(lock, [&] { return m_closed || !m_lines.empty(); });
-      if (m_lines.empty()) {
-        return;
-      }
-      line = std::move(m_lines.front());
-      m_lines.pop_front();
-    }
-    if (!failed) {
-      failed = !m_writer.write_line(line);
-    }
-  }
+  pollfd fd{m_fd, POLLOUT, 0};
+  return ::poll(&fd, 1, 0) == 1 && fd.revents == POLLOUT;
 }
 
 } // namespace ovrin::mcp

@@ -1,15 +1,12 @@
-// The line transport: one message per line in, whole lines out through a
-// single writer thread.
+// The line transport: one message per line in, one whole line per message
+// out (the single writer is OutputQueue).
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace ovrin::mcp {
 
@@ -30,6 +27,9 @@ public:
   virtual ~LineWriter() = default;
   // Writes `line` and "\n" completely; false when the stream has failed.
   [[nodiscard]] virtual bool write_line(std::string_view line) = 0;
+  // True when a write of `bytes` bytes is sure to return at once, without
+  // waiting for a reader to make room. False whenever that is not known.
+  [[nodiscard]] virtual bool writes_at_once(std::size_t /*bytes*/) { return false; }
 };
 
 // Lines read from a file descriptor (not owned), with no limit on length.
@@ -78,35 +78,12 @@ class FdLineWriter final : public LineWriter {
 public:
   explicit FdLineWriter(int fd) : m_fd(fd) {}
   [[nodiscard]] bool write_line(std::string_view line) override;
+  // True for at most PIPE_BUF bytes when the descriptor polls writable: a
+  // pipe then has a free buffer page, which holds such a write whole.
+  [[nodiscard]] bool writes_at_once(std::size_t bytes) override;
 
 private:
   int m_fd;
-};
-
-// The one writer: lines pushed from any thread are written whole, one at a
-// time, in the order they were pushed, by a thread of its own. After `close`
-// nothing more is written. Thread-safe.
-class OutputQueue {
-public:
-  explicit OutputQueue(LineWriter &writer);
-  ~OutputQueue();
-  OutputQueue(const OutputQueue &) = delete;
-  OutputQueue &operator=(const OutputQueue &) = delete;
-
-  // Queues one line; dropped once the queue is closed or the stream failed.
-  void push(std::string line);
-  // Writes what is queued already, then stops the writer and waits for it.
-  void close();
-
-private:
-  void write_loop();
-
-  LineWriter &m_writer;
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  std::deque<std::string> m_lines;
-  bool m_closed = false;
-  std::thread m_thread;
 };
 
 } // namespace ovrin::mcp
