@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -16,10 +17,14 @@
 namespace ovrin::db_core::detail {
 
 // The SQLite side of one connection: its handle, statement cache and hooks.
-// Lives on the connection's worker thread and is used only there.
+// Lives on the connection's worker thread and is used only there, except for
+// the two stop flags it watches, which other threads set.
 class Session {
 public:
-  explicit Session(std::size_t cache_capacity) : m_cache(cache_capacity) {}
+  // `closing` (may be null) is set when the whole pool is going away: every
+  // statement of this session is stopped then.
+  explicit Session(std::size_t cache_capacity, const std::atomic<bool> *closing = nullptr)
+      : m_closing(closing), m_cache(cache_capacity) {}
   ~Session() { close(); }
   Session(const Session &) = delete;
   Session &operator=(const Session &) = delete;
@@ -34,11 +39,23 @@ public:
 
   // Runs `statement`, handing each row (at most `max_rows`, 0: all) to
   // `sink`; returns the first failure. The statement is reset afterwards,
-  // so the connection is ready for the next one.
+  // so the connection is ready for the next one. Once a watched stop flag is
+  // set, SQLite is interrupted (checked every few hundred virtual-machine
+  // steps) and no further row is decoded; the run ends with SQLite's
+  // interrupt error.
   [[nodiscard]] std::optional<Error> run(const Statement &statement, std::size_t max_rows,
                                          const Pool::RowSink &sink);
 
   [[nodiscard]] sqlite3 *handle() const noexcept { return m_db; }
+
+  // Watches `stop` (may be null) as well during the runs that follow.
+  void watch(const std::atomic<bool> *stop) noexcept { m_stop = stop; }
+
+  // True once a watched flag is set.
+  [[nodiscard]] bool stopped() const noexcept {
+    return (m_stop != nullptr && m_stop->load(std::memory_order_relaxed)) ||
+           (m_closing != nullptr && m_closing->load(std::memory_order_relaxed));
+  }
 
   // Finalizes the cached statements, closes the handle, then releases the
   // hooks' state. When the -wal file this pool's reads created is still
@@ -47,8 +64,11 @@ public:
 
 private:
   [[nodiscard]] std::optional<Error> open_once(const ConnectSettings &settings);
+  static int on_progress(void *session) noexcept;
 
   sqlite3 *m_db = nullptr;
+  const std::atomic<bool> *m_closing = nullptr;
+  const std::atomic<bool> *m_stop = nullptr;
   std::string m_created_wal;
   StatementCache m_cache;
   db_change::HookHandle m_hooks;

@@ -217,7 +217,7 @@ TEST(Pool, AConnectionGoesBackWhenItsJobEndsAlsoWhenNobodyWaits) {
   EXPECT_EQ(shared.size(), 1U);
 }
 
-TEST(Pool, DroppingTheDbWhileJobsRunOrWaitEndsThemCleanly) {
+TEST(Pool, DroppingTheDbStopsRunningJobsAndWaitsForThemAndFailsWaitingOnes) {
   TempDir dir;
   make_db(dir / "app.db");
   detail::PoolOptions options;
@@ -225,17 +225,26 @@ TEST(Pool, DroppingTheDbWhileJobsRunOrWaitEndsThemCleanly) {
   Gate gate;
   Future<std::optional<Error>> running;
   Future<std::optional<Error>> waiting;
+  std::jthread releaser;
   {
     Db db = open_db(dir / "app.db", options);
-    running = run(db.pool, "SELECT 1", gate.sink());
+    running = run(db.pool, "SELECT 1 UNION ALL SELECT 2", gate.sink());
     ASSERT_TRUE(gate.wait_arrived(1));
     waiting = run(db.pool, "SELECT 1");
+    releaser = std::jthread([&] {
+      std::this_thread::sleep_for(100ms);
+      gate.release(1);
+    });
   }
+  // The drop waited until the running job's worker had let go of SQLite.
+  EXPECT_TRUE(running.is_ready());
   const auto waited = waiting.get();
   ASSERT_TRUE(waited.has_value());
   EXPECT_EQ(waited->message(), k_timed_out);
-  gate.release(1);
-  EXPECT_FALSE(running.get().has_value());
+  // The running statement stopped after the row it was handing over.
+  const auto stopped = running.get();
+  ASSERT_TRUE(stopped.has_value());
+  EXPECT_EQ(stopped->message(), "error returned from database: (code: 9) interrupted");
 }
 
 TEST(Pool, AFailingAfterConnectStepIsRetriedUntilTheDeadline) {
