@@ -31,13 +31,14 @@ public:
         }
         if (m_items.size() < m_capacity) {
           m_items.push_back(std::move(item));
-          break;
+          // Bumped under the lock: once the item is taken the queue may be
+          // gone, so nothing of it is touched after the unlock.
+          m_pushes.bump();
+          return true;
         }
       }
       m_pops.wait_while(seen, k_worker_spin);
     }
-    m_pushes.bump();
-    return true;
   }
 
   // The oldest item, or absent once the queue is closed and empty.

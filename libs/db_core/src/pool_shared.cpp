@@ -15,6 +15,15 @@ namespace {
   return Error::database(SQLITE_INTERRUPT, sqlite3_errstr(SQLITE_INTERRUPT));
 }
 
+// Lets every worker close its handle at once, then waits for each: the
+// connections close in parallel.
+void close_all(std::vector<std::unique_ptr<Connection>> &connections) {
+  for (const auto &connection : connections) {
+    connection->close_queue();
+  }
+  connections.clear();
+}
+
 } // namespace
 
 PoolShared::PoolShared(ConnectSettings settings, PoolOptions options)
@@ -41,7 +50,7 @@ PoolShared::~PoolShared() {
   for (const auto &request : work.timed_out) {
     request->done(Error::pool_timed_out());
   }
-  work.closed.clear();
+  close_all(work.closed);
   // Busy connections come back when their (now interrupted) jobs end.
   while (true) {
     std::uint32_t seen = 0;
@@ -61,7 +70,7 @@ PoolShared::~PoolShared() {
     rest.swap(m_retired);
     assert(m_all.empty());
   }
-  rest.clear();
+  close_all(rest);
 }
 
 void PoolShared::acquire(std::shared_ptr<Request> request) {
@@ -174,7 +183,7 @@ void PoolShared::perform(Work work) {
   for (const auto &request : work.timed_out) {
     request->done(Error::pool_timed_out());
   }
-  work.closed.clear();
+  close_all(work.closed);
   for (auto &handout : work.handouts) {
     start(std::move(handout));
   }
@@ -292,7 +301,7 @@ void PoolShared::run_timer(std::stop_token stop) {
       for (const auto &request : work.timed_out) {
         request->done(Error::pool_timed_out());
       }
-      work.closed.clear(); // waits for each worker to close its handle
+      close_all(work.closed); // waits for each worker to close its handle
       lock.lock();
       continue;
     }

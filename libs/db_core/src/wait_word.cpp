@@ -1,6 +1,7 @@
 #include "ovrin/db_core/wait_word.hpp"
 
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,6 +13,9 @@ namespace ovrin::db_core::detail {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long a spin stays on the core before it starts yielding it.
+constexpr std::chrono::microseconds k_busy_spin{5};
 
 // Parks while `*word` holds `seen`, at most `timeout` when given.
 void futex_wait(const std::atomic<std::uint32_t> *word, std::uint32_t seen,
@@ -37,7 +41,9 @@ bool WaitWord::spin_while(std::uint32_t seen, std::chrono::nanoseconds spin) con
   if (spin <= std::chrono::nanoseconds::zero()) {
     return false;
   }
-  const auto until = Clock::now() + spin;
+  const auto started = Clock::now();
+  const auto until = started + spin;
+  const auto busy_until = started + k_busy_spin;
   while (true) {
     for (int i = 0; i < 64; ++i) {
       if (m_value.load(std::memory_order_relaxed) != seen) {
@@ -45,8 +51,14 @@ bool WaitWord::spin_while(std::uint32_t seen, std::chrono::nanoseconds spin) con
       }
       cpu_relax();
     }
-    if (Clock::now() >= until) {
+    const auto now = Clock::now();
+    if (now >= until) {
       return false;
+    }
+    // Past the first microseconds, let a thread that waits for this core run
+    // (on a busy machine it may be the very one we wait for).
+    if (now >= busy_until) {
+      sched_yield();
     }
   }
 }

@@ -160,10 +160,12 @@ TEST(PoolStop, AFailedJoinStopsTheReadsStillRunning) {
     ASSERT_FALSE(joined.has_value());
     EXPECT_EQ(joined.error().message(),
               "error returned from database: (code: 1) no such table: missing");
-    // All three connections are back at once, with nothing left running.
-    EXPECT_TRUE(eventually([&] { return shared.idle_count() == 3; }));
+    // Every connection is back at once, with nothing left running (the
+    // failing read may have finished before a sibling took its connection).
+    EXPECT_TRUE(eventually([&] { return shared.idle_count() == shared.size(); }))
+        << shared.idle_count() << " idle of " << shared.size();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
-    EXPECT_EQ(shared.size(), 3U);
+    EXPECT_GE(shared.size(), 2U);
   }
 }
 

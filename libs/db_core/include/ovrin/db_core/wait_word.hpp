@@ -6,11 +6,14 @@
 
 namespace ovrin::db_core::detail {
 
-// How long a waiter spins on a word before it parks on a futex. A hand-off
+// How long a waiter spins on a word before it parks on a futex (after the
+// first few microseconds it yields the core between looks). A hand-off
 // between two running threads then costs well under a microsecond, while a
-// thread with nothing to do still goes to sleep soon.
-inline constexpr std::chrono::microseconds k_result_spin{100};
-inline constexpr std::chrono::microseconds k_worker_spin{50};
+// thread with nothing to do still goes to sleep soon. A caller waits for a
+// result that typically takes tens of microseconds; a worker waits for the
+// next command of a burst.
+inline constexpr std::chrono::microseconds k_result_spin{200};
+inline constexpr std::chrono::microseconds k_worker_spin{100};
 
 // A 32-bit word that threads change and wait on: a waiter spins for a bounded
 // time, then parks in the kernel (futex) until the word differs from the value
