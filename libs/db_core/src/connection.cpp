@@ -5,9 +5,9 @@
 namespace ovrin::db_core::detail {
 
 Connection::Connection(std::size_t cache_capacity, std::size_t queue_capacity,
-                       const std::atomic<bool> *closing)
-    : m_queue(queue_capacity), m_worker([this, cache_capacity, closing] {
-        Session session(cache_capacity, closing);
+                       SessionsShared *shared)
+    : m_queue(queue_capacity), m_worker([this, cache_capacity, shared] {
+        Session session(cache_capacity, shared);
         // A worker that has just finished a command spins for a moment before
         // it parks, so that a follow-up command starts without a wake-up.
         while (auto command = m_queue.pop(k_worker_spin)) {

@@ -21,9 +21,8 @@ class Connection {
 public:
   using Command = std::function<void(Session &)>;
 
-  // `closing` (may be null) is watched by the session: see Session.
-  Connection(std::size_t cache_capacity, std::size_t queue_capacity,
-             const std::atomic<bool> *closing);
+  // `shared` (may be null) is handed to the session: see Session.
+  Connection(std::size_t cache_capacity, std::size_t queue_capacity, SessionsShared *shared);
   ~Connection();
   Connection(const Connection &) = delete;
   Connection &operator=(const Connection &) = delete;

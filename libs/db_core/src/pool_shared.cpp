@@ -38,7 +38,7 @@ PoolShared::~PoolShared() {
     std::lock_guard lock(m_mutex);
     m_closing = true;
     // Running statements stop at their next look at the flag.
-    m_closing_flag.store(true);
+    m_sessions.closing.store(true);
     std::move(m_waiting.begin(), m_waiting.end(), std::back_inserter(work.timed_out));
     m_waiting.clear();
     for (Connection *connection : m_idle) {
@@ -194,7 +194,7 @@ void PoolShared::start(Handout handout) {
   const bool fresh = connection == nullptr;
   if (fresh) {
     auto owned = std::make_unique<Connection>(m_settings->statement_cache_capacity,
-                                              m_options.command_queue_capacity, &m_closing_flag);
+                                              m_options.command_queue_capacity, &m_sessions);
     connection = owned.get();
     std::lock_guard lock(m_mutex);
     m_all.push_back(std::move(owned));

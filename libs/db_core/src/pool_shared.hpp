@@ -117,8 +117,8 @@ private:
   std::size_t m_size = 0;
   bool m_closing = false;
   Clock::time_point m_timer_wake = Clock::time_point::max();
-  std::atomic<bool> m_closing_flag{false}; // watched by every session
-  WaitWord m_returned;                     // bumped when a connection leaves while closing
+  SessionsShared m_sessions; // the stop flag and close lock of every session
+  WaitWord m_returned;       // bumped when a connection leaves while closing
 
   std::jthread m_timer; // last: started after everything it uses
 };

@@ -93,6 +93,10 @@ void Session::close() noexcept {
   m_cache.clear();
   if (m_db != nullptr) {
     std::error_code ec;
+    std::unique_lock<std::mutex> one_at_a_time;
+    if (m_shared != nullptr) {
+      one_at_a_time = std::unique_lock(m_shared->close_mutex);
+    }
     if (!m_created_wal.empty() && std::filesystem::file_size(m_created_wal, ec) == 0 && !ec) {
       // No frames: the close-time checkpoint copies nothing, and only the
       // last connection to the file (ours) removes the -wal and -shm.
