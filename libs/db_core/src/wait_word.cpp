@@ -15,7 +15,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long a spin stays on the core before it starts yielding it.
-constexpr std::chrono::microseconds k_busy_spin{5};
+constexpr std::chrono::microseconds k_busy_spin{1};
 
 // Parks while `*word` holds `seen`, at most `timeout` when given.
 void futex_wait(const std::atomic<std::uint32_t> *word, std::uint32_t seen,
