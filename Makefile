@@ -3,6 +3,7 @@ GENERATOR := -G Ninja
 CMAKE_FLAGS := -DOVRIN_WERROR=ON
 DEBUG_DIR := build/debug
 ASAN_DIR := build/asan
+TSAN_DIR := build/tsan
 FUZZ_DIR := build/fuzz
 BENCH_DIR := build/bench
 RELEASE_DIR := build/release
@@ -10,7 +11,7 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build demo install test format-check test-plain test-asan fuzz bench clean
+.PHONY: deps build demo install test format-check test-plain test-asan test-tsan fuzz bench clean
 
 deps:
 	@scripts/install-deps
@@ -31,8 +32,8 @@ install: deps
 	@cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
 
 # Checks the format first, then builds and runs every test twice: plainly, then
-# under ASan and UBSan.
-test: deps format-check test-plain test-asan fuzz
+# under ASan and UBSan; then the concurrency tests under ThreadSanitizer.
+test: deps format-check test-plain test-asan test-tsan fuzz
 
 # Fails on any tracked C++ source that does not match .clang-format.
 format-check: deps
@@ -47,6 +48,16 @@ test-asan:
 	@cmake -S . -B $(ASAN_DIR) $(GENERATOR) $(CMAKE_FLAGS) -DOVRIN_BUILD_TESTS=ON -DOVRIN_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+# The tests that run threads (the pool and its workers, joined reads, the
+# MCP server and the end-to-end runs of the binary) under ThreadSanitizer.
+TSAN_TARGETS := ovrin ovrin_db_core_tests ovrin_db_app_tests ovrin_agent_access_tests \
+	ovrin_cli_tests ovrin_e2e_tests
+test-tsan:
+	@cmake -S . -B $(TSAN_DIR) $(GENERATOR) $(CMAKE_FLAGS) -DOVRIN_BUILD_TESTS=ON -DOVRIN_TSAN=ON >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TARGETS)
+	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir $(TSAN_DIR) \
+		--output-on-failure -j $(JOBS) -R '^(db_core|db_app|agent_access|cli|e2e)$$'
 
 # Runs every libFuzzer target for a bounded time; any crash or sanitizer report fails.
 fuzz:

@@ -1,7 +1,8 @@
 // The meeting access layer on the generated large database (see
 // bench/README.md; the path comes from OVRIN_BENCH_DB):
 // - get_meeting with its five reads joined, beside the same five reads run one
-//   after another with the same conversions;
+//   after another with the same conversions, beside the floor: the five
+//   statements back to back on one bare connection, conversions included;
 // - get_meeting_transcript of the 100 000-word meeting, beside parsing its
 //   stored word list alone with the JSON library, and beside the page built
 //   from fully parsed transcripts (load_transcripts + transcript_page), and
@@ -9,6 +10,7 @@
 // - the peak memory of one get_meeting_transcript above the process baseline,
 //   measured in a fresh child process, as a multiple of the stored word text.
 
+#include "bare_meeting.hpp"
 #include "ovrin/agent_access/json_array_scan.hpp"
 #include "ovrin/agent_access/meeting_load.hpp"
 #include "ovrin/agent_access/records.hpp"
@@ -137,6 +139,26 @@ void get_meeting_sequential(benchmark::State &state, const char *id) {
   }
 }
 
+// The floor: the five statements back to back on one bare connection.
+void get_meeting_bare(benchmark::State &state, const char *id) {
+  if (skipped(state)) {
+    return;
+  }
+  static bench::BareMeetingLoader loader(std::getenv("OVRIN_BENCH_DB"));
+  for (auto _ : state) {
+    auto meeting = loader.load(id);
+    if (!meeting) {
+      state.SkipWithError("a bare read failed");
+      return;
+    }
+    benchmark::DoNotOptimize(meeting);
+  }
+}
+
+void BM_get_meeting_bare_typical(benchmark::State &state) {
+  get_meeting_bare(state, k_typical_meeting);
+}
+void BM_get_meeting_bare_long(benchmark::State &state) { get_meeting_bare(state, k_long_meeting); }
 void BM_get_meeting_joined_typical(benchmark::State &state) {
   get_meeting_joined(state, k_typical_meeting);
 }
@@ -327,10 +349,12 @@ void BM_transcript_read_peak_memory(benchmark::State &state) { peak_memory(state
 
 } // namespace
 
-BENCHMARK(BM_get_meeting_joined_typical)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_get_meeting_sequential_typical)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_get_meeting_joined_long)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_get_meeting_sequential_long)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_get_meeting_bare_typical)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_get_meeting_joined_typical)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_get_meeting_sequential_typical)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_get_meeting_bare_long)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_get_meeting_joined_long)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_get_meeting_sequential_long)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_transcript_page)->Arg(0)->Arg(99500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_transcript_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parse_words_json)->Unit(benchmark::kMillisecond);

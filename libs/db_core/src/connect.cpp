@@ -5,7 +5,10 @@
 
 #include <fmt/format.h>
 
+#include <sqlite3.h>
+
 #include <array>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -19,6 +22,15 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 2> k_pragmas
     {"foreign_keys", "ON"},
     {"query_only", "ON"},
 }};
+
+// SQLite keeps memory statistics under one process-wide mutex that every
+// allocation takes; with several connection workers running at once that lock
+// is their main point of contention. Nothing here reads the statistics, so
+// they are turned off before SQLite starts (a no-op once it has started).
+void disable_memory_statistics() {
+  static std::once_flag once;
+  std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 } // namespace
 
@@ -40,6 +52,7 @@ std::expected<Db, Error> connect_read_only(const std::filesystem::path &path,
   if (name.find('\0') != std::string::npos) {
     return std::unexpected(Error::filename_contains_nul());
   }
+  disable_memory_statistics();
   auto built = db_change::ChangeNotifier::create();
   ConnectSettings settings{name,
                            pragma_batch(),

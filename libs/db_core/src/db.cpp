@@ -9,12 +9,14 @@ std::expected<Db, Error> Db::connect_local_read_only(const std::filesystem::path
   return detail::connect_read_only(path, detail::PoolOptions{});
 }
 
-void Pool::submit(Statement statement, std::size_t max_rows, RowSink sink, Done done) const {
+void Pool::submit(Statement statement, std::size_t max_rows, RowSink sink, Done done,
+                  StopFlag stop) const {
   auto request = std::make_shared<detail::Request>();
   request->statement = std::move(statement);
   request->max_rows = max_rows;
   request->sink = std::move(sink);
   request->done = std::move(done);
+  request->stop = std::move(stop);
   m_shared->acquire(std::move(request));
 }
 

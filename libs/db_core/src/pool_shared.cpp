@@ -3,9 +3,28 @@
 #include "ovrin/db_core/future.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
+#include <mutex>
 
 namespace ovrin::db_core::detail {
+
+namespace {
+
+[[nodiscard]] Error interrupted() {
+  return Error::database(SQLITE_INTERRUPT, sqlite3_errstr(SQLITE_INTERRUPT));
+}
+
+// Lets every worker close its handle at once, then waits for each: the
+// connections close in parallel.
+void close_all(std::vector<std::unique_ptr<Connection>> &connections) {
+  for (const auto &connection : connections) {
+    connection->close_queue();
+  }
+  connections.clear();
+}
+
+} // namespace
 
 PoolShared::PoolShared(ConnectSettings settings, PoolOptions options)
     : m_settings(std::make_shared<const ConnectSettings>(std::move(settings))), m_options(options),
@@ -17,32 +36,55 @@ PoolShared::~PoolShared() {
   Work work;
   {
     std::lock_guard lock(m_mutex);
+    m_closing = true;
+    // Running statements stop at their next look at the flag.
+    m_sessions.closing.store(true);
     std::move(m_waiting.begin(), m_waiting.end(), std::back_inserter(work.timed_out));
     m_waiting.clear();
-    std::move(m_idle.begin(), m_idle.end(), std::back_inserter(work.closed));
+    for (Connection *connection : m_idle) {
+      work.closed.push_back(take(connection));
+    }
     m_idle.clear();
   }
   // Requests still waiting when the last handle goes can no longer be served.
-  perform(std::move(work));
+  for (const auto &request : work.timed_out) {
+    request->done(Error::pool_timed_out());
+  }
+  close_all(work.closed);
+  // Busy connections come back when their (now interrupted) jobs end.
+  while (true) {
+    std::uint32_t seen = 0;
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_size == 0) {
+        break;
+      }
+      seen = m_returned.load();
+    }
+    m_returned.wait_while(seen, k_worker_spin);
+  }
+  // Every worker closes its SQLite handle before its thread is joined here.
+  std::vector<std::unique_ptr<Connection>> rest;
+  {
+    std::lock_guard lock(m_mutex);
+    rest.swap(m_retired);
+    assert(m_all.empty());
+  }
+  close_all(rest);
 }
 
 void PoolShared::acquire(std::shared_ptr<Request> request) {
   const auto now = Clock::now();
   request->deadline = now + m_options.acquire_timeout;
   Work work;
-  bool waits = false;
   {
     std::lock_guard lock(m_mutex);
     m_waiting.push_back(std::move(request));
     pump(now, work);
     // The timer only needs to hear of requests that are left waiting.
-    waits = !m_waiting.empty();
-    if (waits) {
-      ++m_generation;
+    if (!m_waiting.empty()) {
+      schedule(m_waiting.back()->deadline);
     }
-  }
-  if (waits) {
-    m_timer_cv.notify_all();
   }
   perform(std::move(work));
 }
@@ -62,133 +104,167 @@ std::size_t PoolShared::waiting_count() const {
   return m_waiting.size();
 }
 
+Clock::time_point PoolShared::expiry(const Connection &connection) const {
+  return std::min(connection.idle_since + m_options.idle_timeout,
+                  connection.created_at + m_options.max_lifetime);
+}
+
 bool PoolShared::expired(const Connection &connection, Clock::time_point now) const {
-  return now - connection.idle_since > m_options.idle_timeout ||
-         now - connection.created_at > m_options.max_lifetime;
+  return now > expiry(connection);
+}
+
+void PoolShared::schedule(Clock::time_point when) {
+  if (when < m_timer_wake) {
+    m_timer_wake = when;
+    m_timer_cv.notify_one();
+  }
+}
+
+std::unique_ptr<Connection> PoolShared::take(Connection *connection) {
+  const auto it = std::find_if(m_all.begin(), m_all.end(),
+                               [&](const auto &owned) { return owned.get() == connection; });
+  assert(it != m_all.end());
+  auto owned = std::move(*it);
+  m_all.erase(it);
+  --m_size;
+  if (m_closing) {
+    m_returned.bump();
+  }
+  return owned;
+}
+
+void PoolShared::retire(Connection *connection) {
+  connection->close_queue();
+  m_retired.push_back(take(connection));
+  if (!m_closing) {
+    schedule(Clock::now());
+  }
 }
 
 void PoolShared::pump(Clock::time_point now, Work &work) {
   while (!m_waiting.empty()) {
+    if (m_waiting.front()->abandoned()) {
+      work.dropped.push_back(std::move(m_waiting.front()));
+      m_waiting.pop_front();
+      continue;
+    }
     if (now >= m_waiting.front()->deadline) {
       work.timed_out.push_back(std::move(m_waiting.front()));
       m_waiting.pop_front();
       continue;
     }
-    std::shared_ptr<Connection> connection;
-    while (!m_idle.empty() && !connection) {
-      auto candidate = std::move(m_idle.front());
-      m_idle.pop_front();
+    // The connection used last comes first: its worker may still be awake
+    // and its pages in its cache; the others can reach their idle time-out.
+    Connection *connection = nullptr;
+    while (!m_idle.empty() && connection == nullptr) {
+      Connection *candidate = m_idle.back();
+      m_idle.pop_back();
       if (expired(*candidate, now)) {
-        --m_size;
-        work.closed.push_back(std::move(candidate));
+        work.closed.push_back(take(candidate));
       } else {
-        connection = std::move(candidate);
+        connection = candidate;
       }
     }
-    if (!connection) {
+    if (connection == nullptr) {
       if (m_size >= m_options.max_connections) {
         return;
       }
       ++m_size; // counted while it opens, so that the maximum holds
     }
-    work.handouts.push_back({std::move(connection), std::move(m_waiting.front())});
+    work.handouts.push_back({connection, std::move(m_waiting.front())});
     m_waiting.pop_front();
   }
 }
 
 void PoolShared::perform(Work work) {
+  for (const auto &request : work.dropped) {
+    request->done(interrupted());
+  }
   for (const auto &request : work.timed_out) {
     request->done(Error::pool_timed_out());
   }
-  work.closed.clear();
+  close_all(work.closed);
   for (auto &handout : work.handouts) {
     start(std::move(handout));
   }
 }
 
 void PoolShared::start(Handout handout) {
-  const bool fresh = handout.connection == nullptr;
-  auto connection = fresh ? std::make_shared<Connection>(m_settings->statement_cache_capacity,
-                                                         m_options.command_queue_capacity)
-                          : std::move(handout.connection);
-  // Posting to an idle connection is its ping: a worker that stopped refuses
-  // the command, and the connection is replaced.
+  Connection *connection = handout.connection;
+  const bool fresh = connection == nullptr;
+  if (fresh) {
+    auto owned = std::make_unique<Connection>(m_settings->statement_cache_capacity,
+                                              m_options.command_queue_capacity, &m_sessions);
+    connection = owned.get();
+    std::lock_guard lock(m_mutex);
+    m_all.push_back(std::move(owned));
+  }
+  // An idle connection's worker that stopped refuses the command: its ping
+  // failed, and the connection is replaced.
   if (!connection->post(job(connection, handout.request, fresh))) {
-    connection.reset();
-    discard(std::move(handout.request));
+    discard(connection, std::move(handout.request));
   }
 }
 
-Connection::Command PoolShared::job(std::shared_ptr<Connection> connection,
-                                    std::shared_ptr<Request> request, bool open_first) {
-  return [pool_ref = weak_from_this(), settings = m_settings, connection = std::move(connection),
-          request = std::move(request), open_first](Session &session) mutable {
+Connection::Command PoolShared::job(Connection *connection, std::shared_ptr<Request> request,
+                                    bool open_first) {
+  return [this, connection, request = std::move(request), open_first](Session &session) {
     if (open_first) {
-      if (auto error = session.open(*settings, request->deadline)) {
-        connection.reset();
-        if (auto pool = pool_ref.lock()) {
-          pool->discard(nullptr);
-        }
+      if (auto error = session.open(*m_settings, request->deadline)) {
+        discard(connection, nullptr);
         request->done(std::move(error));
         return;
       }
     } else if (session.handle() == nullptr) {
-      connection.reset();
-      if (auto pool = pool_ref.lock()) {
-        pool->discard(std::move(request));
-      } else {
-        request->done(Error::worker_crashed());
-      }
+      // The ping: a connection whose handle is gone is replaced, and the
+      // request goes to a fresh one.
+      discard(connection, request);
       return;
     }
     std::optional<Error> error;
-    if (request->statement) {
+    if (request->abandoned()) {
+      error = interrupted();
+    } else if (request->statement) {
+      session.watch(request->stop.get());
       error = session.run(*request->statement, request->max_rows, request->sink);
+      session.watch(nullptr);
     }
     // The connection goes back before the caller hears of the result, so a
     // follow-up request finds it idle.
-    if (auto pool = pool_ref.lock()) {
-      pool->release(std::move(connection));
-    }
-    connection.reset();
+    release(connection);
     request->done(std::move(error));
   };
 }
 
-void PoolShared::release(std::shared_ptr<Connection> connection) {
+void PoolShared::release(Connection *connection) {
   Work work;
   {
     std::lock_guard lock(m_mutex);
     const auto now = Clock::now();
-    if (now - connection->created_at > m_options.max_lifetime) {
-      --m_size;
-      work.closed.push_back(std::move(connection));
+    if (m_closing || now - connection->created_at > m_options.max_lifetime) {
+      retire(connection);
     } else {
       connection->idle_since = now;
-      m_idle.push_back(std::move(connection));
+      m_idle.push_back(connection);
+      schedule(expiry(*connection) + std::chrono::microseconds(1));
     }
     pump(now, work);
   }
   perform(std::move(work));
 }
 
-void PoolShared::discard(std::shared_ptr<Request> request) {
+void PoolShared::discard(Connection *connection, std::shared_ptr<Request> request) {
   Work work;
-  bool waits = false;
   {
     std::lock_guard lock(m_mutex);
-    --m_size;
+    retire(connection);
     if (request) {
       m_waiting.push_front(std::move(request));
     }
     pump(Clock::now(), work);
-    waits = !m_waiting.empty();
-    if (waits) {
-      ++m_generation;
+    if (!m_waiting.empty()) {
+      schedule(m_waiting.front()->deadline);
     }
-  }
-  if (waits) {
-    m_timer_cv.notify_all();
   }
   perform(std::move(work));
 }
@@ -196,53 +272,74 @@ void PoolShared::discard(std::shared_ptr<Request> request) {
 void PoolShared::run_timer(std::stop_token stop) {
   std::unique_lock lock(m_mutex);
   while (!stop.stop_requested()) {
-    const auto seen = m_generation;
-    const auto changed = [&] { return m_generation != seen; };
-    if (m_waiting.empty()) {
-      m_timer_cv.wait(lock, stop, changed);
-      continue;
-    }
     const auto now = Clock::now();
-    std::vector<std::shared_ptr<Request>> timed_out;
-    auto earliest = Clock::time_point::max();
+    Work work;
+    auto next = Clock::time_point::max();
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
       if (now >= (*it)->deadline) {
-        timed_out.push_back(std::move(*it));
+        work.timed_out.push_back(std::move(*it));
         it = m_waiting.erase(it);
       } else {
-        earliest = std::min(earliest, (*it)->deadline);
+        next = std::min(next, (*it)->deadline);
         ++it;
       }
     }
-    if (!timed_out.empty()) {
+    for (auto it = m_idle.begin(); it != m_idle.end();) {
+      if (expired(**it, now)) {
+        work.closed.push_back(take(*it));
+        it = m_idle.erase(it);
+      } else {
+        next = std::min(next, expiry(**it) + std::chrono::microseconds(1));
+        ++it;
+      }
+    }
+    std::move(m_retired.begin(), m_retired.end(), std::back_inserter(work.closed));
+    m_retired.clear();
+    m_timer_wake = next;
+    if (!work.timed_out.empty() || !work.closed.empty()) {
       lock.unlock();
-      for (const auto &request : timed_out) {
+      for (const auto &request : work.timed_out) {
         request->done(Error::pool_timed_out());
       }
+      close_all(work.closed); // waits for each worker to close its handle
       lock.lock();
       continue;
     }
-    m_timer_cv.wait_until(lock, stop, earliest, changed);
+    const auto rescheduled = [&] { return m_timer_wake != next; };
+    if (next == Clock::time_point::max()) {
+      m_timer_cv.wait(lock, stop, rescheduled);
+    } else {
+      m_timer_cv.wait_until(lock, stop, next, rescheduled);
+    }
   }
 }
 
-void PoolShared::for_each_idle(const std::function<void(sqlite3 *)> &fn) {
-  std::vector<std::shared_ptr<Connection>> connections;
+void PoolShared::for_each_idle(const std::function<void(Session &)> &fn) {
+  std::vector<Connection *> connections;
   {
     std::lock_guard lock(m_mutex);
-    for (const auto &connection : m_idle) {
-      connections.push_back(connection);
-    }
+    connections.assign(m_idle.begin(), m_idle.end());
   }
-  for (const auto &connection : connections) {
+  for (Connection *connection : connections) {
     Promise<bool> promise;
     auto ran = promise.get_future();
     if (connection->post([&fn, promise](Session &session) {
-          fn(session.handle());
+          fn(session);
           promise.set_value(true);
         })) {
       (void)ran.get();
     }
+  }
+}
+
+void PoolShared::for_each_idle(const std::function<void(sqlite3 *)> &fn) {
+  for_each_idle([&fn](Session &session) { fn(session.handle()); });
+}
+
+void PoolShared::stop_idle_workers() {
+  std::lock_guard lock(m_mutex);
+  for (Connection *connection : m_idle) {
+    connection->close_queue();
   }
 }
 

@@ -2,17 +2,17 @@
 
 #include "connection.hpp"
 #include "ovrin/db_core/pool.hpp"
+#include "ovrin/db_core/wait_word.hpp"
 #include "pool_options.hpp"
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -20,25 +20,33 @@
 namespace ovrin::db_core::detail {
 
 // One request for a connection: the statement to run on it (absent when the
-// connection is only to be opened and returned) and where its rows and its
-// end go.
+// connection is only to be opened and returned), where its rows and its end
+// go, and the flag that tells it to stop (may be null).
 struct Request {
   std::optional<Statement> statement;
   std::size_t max_rows = 0;
   Pool::RowSink sink;
   Pool::Done done;
   Clock::time_point deadline;
+  StopFlag stop;
+
+  [[nodiscard]] bool abandoned() const noexcept {
+    return stop != nullptr && stop->load(std::memory_order_relaxed);
+  }
 };
 
-// The state behind every copy of a Pool: idle connections, the number of
-// connections open or opening, and the requests waiting in arrival order.
-// A request is served by an idle connection (after a ping through its
-// worker), by a new connection while fewer than the maximum exist, or else
-// waits until a connection comes back or its deadline passes (a timer thread
-// fails it then). Connections go back when their worker has finished the
-// job; the idle and lifetime limits are checked as they come and go.
-// Thread-safe.
-class PoolShared : public std::enable_shared_from_this<PoolShared> {
+// The state behind every copy of a Pool: every connection, the idle ones, the
+// number of connections open or opening, and the requests waiting in arrival
+// order. A request is served by an idle connection (whose worker pings it as
+// the first step of the request's job), by a new connection while fewer than
+// the maximum exist, or else waits until a connection comes back or its
+// deadline passes. Connections go back when their worker has finished the
+// job; one past its lifetime is closed instead. A timer thread fails waiting
+// requests at their deadline and closes idle connections past the idle
+// time-out or the lifetime, with or without traffic. Destroying the pool
+// stops every running statement and waits until every worker has closed its
+// connection and ended; it must not happen on a worker. Thread-safe.
+class PoolShared {
 public:
   PoolShared(ConnectSettings settings, PoolOptions options);
   ~PoolShared();
@@ -56,17 +64,22 @@ public:
 
   // For tests: runs `fn` on the worker of each idle connection in turn and
   // waits for it.
+  void for_each_idle(const std::function<void(Session &)> &fn);
   void for_each_idle(const std::function<void(sqlite3 *)> &fn);
+  // For tests: ends the worker of every idle connection, so that posting to
+  // it fails.
+  void stop_idle_workers();
 
 private:
   struct Handout {
-    std::shared_ptr<Connection> connection; // null: open a new one
+    Connection *connection; // null: open a new one
     std::shared_ptr<Request> request;
   };
   struct Work {
     std::vector<Handout> handouts;
     std::vector<std::shared_ptr<Request>> timed_out;
-    std::vector<std::shared_ptr<Connection>> closed;
+    std::vector<std::shared_ptr<Request>> dropped;
+    std::vector<std::unique_ptr<Connection>> closed;
   };
 
   // Matches waiting requests with idle or new connections; the lock is held.
@@ -74,25 +87,38 @@ private:
   // Carries out `work` with the lock released.
   void perform(Work work);
   void start(Handout handout);
-  [[nodiscard]] Connection::Command job(std::shared_ptr<Connection> connection,
-                                        std::shared_ptr<Request> request, bool open_first);
+  [[nodiscard]] Connection::Command job(Connection *connection, std::shared_ptr<Request> request,
+                                        bool open_first);
   // A job's connection comes back from its worker.
-  void release(std::shared_ptr<Connection> connection);
-  // A connection failed to open or to answer its ping; `request` goes back
-  // to the head of the queue when given.
-  void discard(std::shared_ptr<Request> request);
+  void release(Connection *connection);
+  // A connection failed to open or to answer its ping: it is closed, and
+  // `request` goes back to the head of the queue when given.
+  void discard(Connection *connection, std::shared_ptr<Request> request);
+  // Takes `connection` out of the pool; its worker ends on its own and the
+  // timer (or the destructor) waits for it. The lock is held.
+  void retire(Connection *connection);
+  // Takes `connection` out of the pool for closing by the caller. The lock is held.
+  [[nodiscard]] std::unique_ptr<Connection> take(Connection *connection);
+  [[nodiscard]] Clock::time_point expiry(const Connection &connection) const;
   [[nodiscard]] bool expired(const Connection &connection, Clock::time_point now) const;
+  // Makes the timer wake at `when` at the latest. The lock is held.
+  void schedule(Clock::time_point when);
   void run_timer(std::stop_token stop);
 
   const std::shared_ptr<const ConnectSettings> m_settings;
   const PoolOptions m_options;
 
-  mutable std::mutex m_mutex;
+  mutable SpinMutex m_mutex;
   std::condition_variable_any m_timer_cv;
-  std::deque<std::shared_ptr<Connection>> m_idle;
+  std::vector<std::unique_ptr<Connection>> m_all;     // open or opening, idle or busy
+  std::vector<std::unique_ptr<Connection>> m_retired; // ending on their own
+  std::deque<Connection *> m_idle;                    // most recently used last
   std::deque<std::shared_ptr<Request>> m_waiting;
   std::size_t m_size = 0;
-  std::uint64_t m_generation = 0;
+  bool m_closing = false;
+  Clock::time_point m_timer_wake = Clock::time_point::max();
+  SessionsShared m_sessions; // the stop flag and close lock of every session
+  WaitWord m_returned;       // bumped when a connection leaves while closing
 
   std::jthread m_timer; // last: started after everything it uses
 };

@@ -12,6 +12,10 @@ namespace {
 constexpr int k_open_flags =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
 constexpr std::chrono::milliseconds k_first_backoff{10};
+// How many virtual-machine steps SQLite runs between two looks at the stop
+// flags: a stopped statement ends within microseconds, and the look costs
+// nothing measurable.
+constexpr int k_progress_steps = 256;
 
 } // namespace
 
@@ -38,6 +42,7 @@ std::optional<Error> Session::open_once(const ConnectSettings &settings) {
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, settings.busy_timeout_ms);
+  sqlite3_progress_handler(db, k_progress_steps, &Session::on_progress, this);
   if (sqlite3_exec(db, settings.pragmas.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
     Error error = last_error(db);
     sqlite3_close_v2(db);
@@ -46,6 +51,10 @@ std::optional<Error> Session::open_once(const ConnectSettings &settings) {
   m_db = db;
   m_created_wal = settings.created_wal;
   return std::nullopt;
+}
+
+int Session::on_progress(void *session) noexcept {
+  return static_cast<const Session *>(session)->stopped() ? 1 : 0;
 }
 
 std::optional<Error> Session::open(const ConnectSettings &settings, Clock::time_point deadline) {
@@ -84,6 +93,10 @@ void Session::close() noexcept {
   m_cache.clear();
   if (m_db != nullptr) {
     std::error_code ec;
+    std::unique_lock<std::mutex> one_at_a_time;
+    if (m_shared != nullptr) {
+      one_at_a_time = std::unique_lock(m_shared->close_mutex);
+    }
     if (!m_created_wal.empty() && std::filesystem::file_size(m_created_wal, ec) == 0 && !ec) {
       // No frames: the close-time checkpoint copies nothing, and only the
       // last connection to the file (ours) removes the -wal and -shm.

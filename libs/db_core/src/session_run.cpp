@@ -116,6 +116,10 @@ std::optional<Error> Session::run(const Statement &statement, std::size_t max_ro
         failure = last_error(m_db);
         break;
       }
+      if (stopped()) {
+        failure = Error::database(SQLITE_INTERRUPT, sqlite3_errstr(SQLITE_INTERRUPT));
+        break;
+      }
       Row row{columns, {}};
       row.values.reserve(columns->size());
       for (int i = 0; i < count; ++i) {

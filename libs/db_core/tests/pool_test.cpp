@@ -176,6 +176,85 @@ TEST(Pool, IdleAndOldConnectionsAreClosedWhenConnectionsComeAndGo) {
   }
 }
 
+TEST(Pool, TheTimerClosesIdleAndOldConnectionsWithoutTraffic) {
+  TempDir dir;
+  make_db(dir / "app.db");
+  struct Case {
+    const char *name;
+    std::chrono::milliseconds idle_timeout;
+    std::chrono::milliseconds max_lifetime;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"within the limits", 10min, 30min, true},
+      {"idle too long", 100ms, 30min, false},
+      {"too old", 10min, 100ms, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    detail::PoolOptions options;
+    options.idle_timeout = c.idle_timeout;
+    options.max_lifetime = c.max_lifetime;
+    Db db = open_db(dir / "app.db", options);
+    auto &shared = detail::pool_shared(db.pool);
+    // Five connections at once, then no request at all.
+    Gate gate;
+    std::vector<Future<std::optional<Error>>> running;
+    for (int i = 0; i < 5; ++i) {
+      running.push_back(run(db.pool, "SELECT 1", gate.sink()));
+    }
+    ASSERT_TRUE(gate.wait_arrived(5));
+    gate.release(5);
+    for (auto &future : running) {
+      EXPECT_FALSE(future.get().has_value());
+    }
+    EXPECT_EQ(shared.size(), 5U);
+    const auto quiet_since = std::chrono::steady_clock::now();
+    if (c.kept) {
+      std::this_thread::sleep_for(300ms);
+      EXPECT_EQ(shared.size(), 5U);
+      EXPECT_EQ(shared.idle_count(), 5U);
+    } else {
+      EXPECT_TRUE(eventually([&] { return shared.size() == 0; }));
+      EXPECT_EQ(shared.idle_count(), 0U);
+      EXPECT_LT(std::chrono::steady_clock::now() - quiet_since, 2s);
+    }
+  }
+}
+
+TEST(Pool, AnIdleConnectionThatFailsItsPingIsReplacedAndTheRequestServed) {
+  TempDir dir;
+  make_db(dir / "app.db");
+  struct Case {
+    const char *name;
+    void (*break_idle)(detail::PoolShared &);
+  };
+  const Case cases[] = {
+      {"its worker has stopped", [](detail::PoolShared &shared) { shared.stop_idle_workers(); }},
+      {"its handle is gone",
+       [](detail::PoolShared &shared) {
+         shared.for_each_idle([](detail::Session &session) { session.close(); });
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Db db = open_db(dir / "app.db");
+    auto &shared = detail::pool_shared(db.pool);
+    EXPECT_EQ(marks(shared, 7), std::vector<int>{default_mark()});
+    c.break_idle(shared);
+    std::vector<std::string> names;
+    const auto error = run(db.pool, "SELECT name FROM t", [&](Row &&row) -> std::optional<Error> {
+                         names.push_back(row.values.at(0).bytes);
+                         return std::nullopt;
+                       }).get();
+    EXPECT_FALSE(error.has_value());
+    EXPECT_EQ(names, (std::vector<std::string>{"row 1", "row 2", "row 3"}));
+    EXPECT_EQ(shared.size(), 1U);
+    // A fresh connection, not the marked one, served the request.
+    EXPECT_EQ(marks(shared), std::vector<int>{default_mark()});
+  }
+}
+
 TEST(Pool, AConnectionPastItsLifetimeIsClosedInsteadOfGoingBack) {
   TempDir dir;
   make_db(dir / "app.db");
@@ -217,7 +296,7 @@ TEST(Pool, AConnectionGoesBackWhenItsJobEndsAlsoWhenNobodyWaits) {
   EXPECT_EQ(shared.size(), 1U);
 }
 
-TEST(Pool, DroppingTheDbWhileJobsRunOrWaitEndsThemCleanly) {
+TEST(Pool, DroppingTheDbStopsRunningJobsAndWaitsForThemAndFailsWaitingOnes) {
   TempDir dir;
   make_db(dir / "app.db");
   detail::PoolOptions options;
@@ -225,17 +304,26 @@ TEST(Pool, DroppingTheDbWhileJobsRunOrWaitEndsThemCleanly) {
   Gate gate;
   Future<std::optional<Error>> running;
   Future<std::optional<Error>> waiting;
+  std::jthread releaser;
   {
     Db db = open_db(dir / "app.db", options);
-    running = run(db.pool, "SELECT 1", gate.sink());
+    running = run(db.pool, "SELECT 1 UNION ALL SELECT 2", gate.sink());
     ASSERT_TRUE(gate.wait_arrived(1));
     waiting = run(db.pool, "SELECT 1");
+    releaser = std::jthread([&] {
+      std::this_thread::sleep_for(100ms);
+      gate.release(1);
+    });
   }
+  // The drop waited until the running job's worker had let go of SQLite.
+  EXPECT_TRUE(running.is_ready());
   const auto waited = waiting.get();
   ASSERT_TRUE(waited.has_value());
   EXPECT_EQ(waited->message(), k_timed_out);
-  gate.release(1);
-  EXPECT_FALSE(running.get().has_value());
+  // The running statement stopped after the row it was handing over.
+  const auto stopped = running.get();
+  ASSERT_TRUE(stopped.has_value());
+  EXPECT_EQ(stopped->message(), "error returned from database: (code: 9) interrupted");
 }
 
 TEST(Pool, AFailingAfterConnectStepIsRetriedUntilTheDeadline) {

@@ -36,11 +36,15 @@ public:
   // it when no idle one is free and fewer than the maximum exist, waiting in
   // arrival order otherwise), runs the statement on its worker, hands at most
   // `max_rows` rows to `sink` (0: every row) and returns the connection when the
-  // worker has finished, also when nobody waits for the result any more.
-  void submit(Statement statement, std::size_t max_rows, RowSink sink, Done done) const;
+  // worker has finished. Once `stop` is set (may be null: never), the request
+  // is dropped if it still waits, or its statement is interrupted and no
+  // further row is decoded; `done` then gets SQLite's interrupt error, and the
+  // connection goes back at once.
+  void submit(Statement statement, std::size_t max_rows, RowSink sink, Done done,
+              StopFlag stop = {}) const;
 
   // Every row decoded with `reader`, in the order SQLite returns them; the first
-  // failure gives no partial list.
+  // failure gives no partial list. Dropping the future stops the statement.
   template <typename T>
   [[nodiscard]] Future<std::expected<std::vector<T>, Error>> fetch_all(Statement statement,
                                                                        RowReader<T> reader) const {
@@ -63,11 +67,13 @@ public:
           } else {
             promise.set_value(std::move(*rows));
           }
-        });
+        },
+        promise.stop_flag());
     return future;
   }
 
   // The first row decoded with `reader`, or absent when there is none.
+  // Dropping the future stops the statement.
   template <typename T>
   [[nodiscard]] Future<std::expected<std::optional<T>, Error>>
   fetch_optional(Statement statement, RowReader<T> reader) const {
@@ -90,7 +96,8 @@ public:
           } else {
             promise.set_value(std::move(*row_out));
           }
-        });
+        },
+        promise.stop_flag());
     return future;
   }
 

@@ -1,0 +1,68 @@
+// A meeting load whose one read fails at once while its siblings face a lot
+// of rows: the siblings are stopped and their connections come back, so that
+// further loads fail just as fast and other requests find the pool free.
+
+#include "ovrin/agent_access/meeting_list.hpp"
+#include "ovrin/agent_access/meeting_load.hpp"
+
+#include "support/fixture_db.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace ovrin::agent_access {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// One meeting with 1.5 million participants and 500 000 action items, in a
+// database whose session_documents table is missing.
+void build_crowded_meeting(test::FixtureDb &fixture) {
+  fixture.meeting("crowded");
+  fixture.exec(R"(
+    BEGIN;
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500000)
+    INSERT INTO session_participants (id, session_id, display_name, source, created_at)
+    SELECT 'p' || i, 'crowded', 'P', 'calendar', 'c' FROM n;
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500000)
+    INSERT INTO action_items (id, session_id, source_order, created_at)
+    SELECT 'a' || i, 'crowded', i % 7, 'c' FROM n;
+    COMMIT;
+  )");
+  fixture.drop_table("session_documents");
+}
+
+TEST(AbandonedReads, AFailedMeetingLoadStopsItsSiblingsAndFreesTheirConnections) {
+  test::TempDir dir;
+  test::FixtureDb fixture(dir.file("app.db"));
+  build_crowded_meeting(fixture);
+  fixture.close();
+  auto db = db_core::Db::connect_local_read_only(fixture.path());
+  ASSERT_TRUE(db.has_value()) << db.error().message();
+
+  // Each load occupies five of the ten connections; loads whose siblings ran
+  // on would wait for connections from the third one on.
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    const auto started = Clock::now();
+    const auto meeting = get_meeting(*db, GetMeetingInput{"crowded"});
+    const auto took = Clock::now() - started;
+    ASSERT_FALSE(meeting.has_value());
+    // The first failure, never a stopped sibling's interruption.
+    EXPECT_EQ(meeting.error().message(), "load meeting failed: error returned from database: "
+                                         "(code: 1) no such table: session_documents");
+    EXPECT_LT(took, 500ms);
+  }
+  const auto started = Clock::now();
+  const auto page = list_meetings(*db, ListMeetingsInput{});
+  EXPECT_LT(Clock::now() - started, 500ms);
+  ASSERT_TRUE(page.has_value()) << page.error().message();
+  ASSERT_EQ(page->meetings.size(), 1U);
+  EXPECT_EQ(page->meetings[0].id, "crowded");
+}
+
+} // namespace
+} // namespace ovrin::agent_access

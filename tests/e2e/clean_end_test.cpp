@@ -1,0 +1,58 @@
+// Runs that end on a failing joined read while sibling reads are still busy:
+// every connection is closed before the process exits, so a WAL database
+// keeps exactly its one file.
+#include "support/fixture_db.hpp"
+#include "support/process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ovrin::test {
+namespace {
+
+TEST(CleanEnd, FailingJoinedReadsLeaveAWalDatabaseWithItsOneFile) {
+  TempDir dir;
+  {
+    FixtureDb db(dir.file("app.db"));
+    // A meeting whose title is stored as a BLOB fails its meeting load at
+    // once, while its participants read still has many rows to go.
+    db.meeting("m1", Columns{{"title", Cell::blob("A")}});
+    db.exec(R"(
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000)
+      INSERT INTO session_participants (id, session_id, display_name, source, created_at)
+      SELECT 'p' || i, 'm1', 'P', 'calendar', 'c' FROM n;
+    )");
+    // The doctor's probe fails on the missing table.
+    db.drop_table("transcripts");
+    db.exec("PRAGMA journal_mode = WAL;");
+  }
+  // Closing the last connection removed the -wal and -shm files.
+  ASSERT_EQ(list_dir(dir.path()), std::vector<std::string>{"app.db"});
+  const std::string db_path = dir.file("app.db").string();
+  const auto run = [&](std::vector<std::string> argv) {
+    return run_process({ovrin_bin(), std::move(argv), {{"HOME", dir.path().string()}}, dir.path()});
+  };
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const auto doctor = run({"ovrin", "--db-path", db_path, "doctor"});
+    EXPECT_EQ(doctor.exit_code, 1);
+    EXPECT_NE(doctor.out.find("\nIssue: schema check failed: error returned from database: "
+                              "(code: 1) no such table: transcripts\n"),
+              std::string::npos)
+        << doctor.out;
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"app.db"});
+
+    const auto get = run({"ovrin", "--db-path", db_path, "meetings", "get", "m1"});
+    EXPECT_EQ(get.exit_code, 1);
+    EXPECT_EQ(get.out, "");
+    EXPECT_EQ(get.err, "error: load meeting failed: error occurred while decoding column "
+                       "\"title\": mismatched types; value type text (SQL type TEXT) is not "
+                       "compatible with stored SQL type BLOB\n");
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"app.db"});
+  }
+}
+
+} // namespace
+} // namespace ovrin::test
