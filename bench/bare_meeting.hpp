@@ -140,7 +140,8 @@ private:
     return out;
   }
 
-  // One column in its storage class, as the pool's workers copy it.
+  // One column in its storage class, viewed where SQLite holds it, as the
+  // pool's workers hand it to the row reader.
   static void copy_value(sqlite3_stmt *stmt, int c, db_core::Value &value) {
     using Type = db_core::Value::Type;
     switch (sqlite3_column_type(stmt, c)) {
@@ -160,7 +161,8 @@ private:
                               : sqlite3_column_blob(stmt, c);
       const int size = sqlite3_column_bytes(stmt, c);
       if (data != nullptr && size > 0) {
-        value.bytes.assign(static_cast<const char *>(data), static_cast<std::size_t>(size));
+        value.bytes =
+            std::string_view(static_cast<const char *>(data), static_cast<std::size_t>(size));
       }
       break;
     }

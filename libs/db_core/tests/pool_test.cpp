@@ -244,7 +244,7 @@ TEST(Pool, AnIdleConnectionThatFailsItsPingIsReplacedAndTheRequestServed) {
     c.break_idle(shared);
     std::vector<std::string> names;
     const auto error = run(db.pool, "SELECT name FROM t", [&](Row &&row) -> std::optional<Error> {
-                         names.push_back(row.values.at(0).bytes);
+                         names.emplace_back(row.values.at(0).bytes);
                          return std::nullopt;
                        }).get();
     EXPECT_FALSE(error.has_value());
