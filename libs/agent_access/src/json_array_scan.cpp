@@ -1,5 +1,7 @@
 #include "ovrin/agent_access/json_array_scan.hpp"
 
+#include "element_shape.hpp"
+
 #include "ovrin/agent_access/json_text.hpp"
 
 #include <array>
@@ -7,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ovrin::agent_access {
 
@@ -47,8 +53,13 @@ public:
     while (true) {
       skip_ws();
       const char *start = m_p;
-      if (!value(2)) {
-        return false;
+      if (!m_shape.known() || !matches_shape()) {
+        // Checked by the grammar; its layout then serves the elements after.
+        m_p = start;
+        if (!value(2)) {
+          return false;
+        }
+        (void)m_shape.learn(std::string_view(start, static_cast<std::size_t>(m_p - start)));
       }
       on_element(index, std::string_view(start, static_cast<std::size_t>(m_p - start)));
       ++index;
@@ -70,6 +81,123 @@ public:
   }
 
 private:
+  // Whether the element at m_p has the layout of the last flat object learned,
+  // with every value token valid by the rules below; m_p is then past it.
+  // False says nothing about the element's validity: the grammar decides.
+  bool matches_shape() {
+    for (const auto &step : m_shape) {
+      switch (step.kind) {
+      case detail::ShapeStep::Kind::bytes:
+        if (!same_bytes(step)) {
+          return false;
+        }
+        break;
+      case detail::ShapeStep::Kind::string:
+        if (m_p == m_end || *m_p != '"' || !quick_string()) {
+          return false;
+        }
+        break;
+      case detail::ShapeStep::Kind::number:
+        if (m_p == m_end || !quick_number()) {
+          return false;
+        }
+        break;
+      case detail::ShapeStep::Kind::literal:
+        if (m_p == m_end || !(*m_p == 't'   ? literal("true")
+                              : *m_p == 'f' ? literal("false")
+                                            : literal("null"))) {
+          return false;
+        }
+        break;
+      }
+    }
+    return true;
+  }
+
+  // A string token, as string() checks it; plain printable ASCII is skipped
+  // sixteen bytes at a time, anything else is left to string().
+  bool quick_string() {
+#if defined(__SSE2__)
+    const char *p = m_p + 1;
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(' ');
+    while (m_end - p >= 16) {
+      const __m128i got = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      // Bytes of 0x80 and above compare below the space as signed values.
+      const __m128i special =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(got, quote), _mm_cmpeq_epi8(got, backslash)),
+                       _mm_cmplt_epi8(got, space));
+      const auto found = static_cast<unsigned>(_mm_movemask_epi8(special));
+      if (found != 0) {
+        p += __builtin_ctz(found);
+        if (*p != '"') {
+          break;
+        }
+        m_p = p + 1;
+        return true;
+      }
+      p += 16;
+    }
+#endif
+    return string();
+  }
+
+  // A number token, as number() checks it; integers of up to 15 digits need
+  // no further look.
+  bool quick_number() {
+    const char *p = m_p;
+    if (*p == '-') {
+      ++p;
+    }
+    std::ptrdiff_t count = 0;
+#if defined(__SSE2__)
+    if (m_end - p >= 16) {
+      // The digits are the bytes from '0' to '9'; their run is found in one
+      // step instead of a loop whose end is mispredicted.
+      const __m128i got = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      const __m128i shifted = _mm_sub_epi8(got, _mm_set1_epi8(static_cast<char>('0' - 128)));
+      const __m128i non_digit = _mm_cmpgt_epi8(shifted, _mm_set1_epi8(static_cast<char>(9 - 128)));
+      const auto stops = static_cast<unsigned>(_mm_movemask_epi8(non_digit)) | 0x10000U;
+      count = __builtin_ctz(stops);
+    } else
+#endif
+    {
+      while (p + count != m_end && digit(p[count]) && count < 16) {
+        ++count;
+      }
+    }
+    p += count;
+    if (count == 0 || count > 15 || (count > 1 && p[-count] == '0') ||
+        (p != m_end && (*p == '.' || *p == 'e' || *p == 'E'))) {
+      return number();
+    }
+    m_p = p;
+    return true;
+  }
+
+  // The step's bytes stand at m_p; m_p is then past them.
+  bool same_bytes(const detail::ShapeStep &step) {
+    const auto left = static_cast<std::size_t>(m_end - m_p);
+#if defined(__SSE2__)
+    if (left >= step.text.size()) {
+      const __m128i got = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_p));
+      const __m128i want = _mm_load_si128(reinterpret_cast<const __m128i *>(step.text.data()));
+      const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(got, want)));
+      if ((equal & step.mask) != step.mask) {
+        return false;
+      }
+      m_p += step.size;
+      return true;
+    }
+#endif
+    if (left < step.size || std::memcmp(m_p, step.text.data(), step.size) != 0) {
+      return false;
+    }
+    m_p += step.size;
+    return true;
+  }
+
   bool at_end() {
     skip_ws();
     return m_p == m_end;
@@ -387,12 +515,15 @@ private:
 
   const char *m_p;
   const char *m_end;
+  detail::ElementShape m_shape;
 };
 
 // The scan behind both entry points, with the visitor inlined.
 template <typename Visit>
 std::optional<std::size_t> for_each_element(std::string_view text, Visit &&visit) {
-  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) {
+  // A NUL byte is refused by the grammar wherever it stands, a byte order
+  // mark at the start by the opening bracket.
+  if (text.starts_with("\xEF\xBB\xBF")) {
     return std::nullopt;
   }
   Scanner scanner(text);
