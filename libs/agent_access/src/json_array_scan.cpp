@@ -521,8 +521,9 @@ private:
 // The scan behind both entry points, with the visitor inlined.
 template <typename Visit>
 std::optional<std::size_t> for_each_element(std::string_view text, Visit &&visit) {
-  // A NUL byte is refused by the grammar wherever it stands, a byte order
-  // mark at the start by the opening bracket.
+  // The grammar refuses a NUL byte wherever it stands, so the text is not
+  // searched for one first (that search cost a tenth of the scan); a leading
+  // byte order mark is refused here without starting the scanner.
   if (text.starts_with("\xEF\xBB\xBF")) {
     return std::nullopt;
   }
