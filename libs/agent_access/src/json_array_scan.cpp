@@ -53,13 +53,28 @@ public:
     while (true) {
       skip_ws();
       const char *start = m_p;
-      if (!m_shape.known() || !matches_shape()) {
-        // Checked by the grammar; its layout then serves the elements after.
+      if (m_grammar_only > 0) {
+        // Layouts have kept missing: the grammar alone for a while.
+        --m_grammar_only;
+        if (!value(2)) {
+          return false;
+        }
+      } else if (!matches_a_shape(start)) {
+        // Checked by the grammar; its layout then serves the elements after,
+        // in place of the layout matched less recently.
         m_p = start;
         if (!value(2)) {
           return false;
         }
-        (void)m_shape.learn(std::string_view(start, static_cast<std::size_t>(m_p - start)));
+        m_last = 1 - m_last;
+        (void)m_shapes[m_last].learn(
+            std::string_view(start, static_cast<std::size_t>(m_p - start)));
+        if (++m_misses == k_misses_before_pause) {
+          m_misses = 0;
+          m_grammar_only = k_grammar_only_elements;
+        }
+      } else {
+        m_misses = 0;
       }
       on_element(index, std::string_view(start, static_cast<std::size_t>(m_p - start)));
       ++index;
@@ -81,11 +96,27 @@ public:
   }
 
 private:
-  // Whether the element at m_p has the layout of the last flat object learned,
-  // with every value token valid by the rules below; m_p is then past it.
-  // False says nothing about the element's validity: the grammar decides.
-  bool matches_shape() {
-    for (const auto &step : m_shape) {
+  // Whether the element at `start` has one of the two layouts kept (the one
+  // matched last is tried first: word lists often mix two kinds of word);
+  // m_p is then past it.
+  bool matches_a_shape(const char *start) {
+    for (const std::size_t which : {m_last, 1 - m_last}) {
+      if (m_shapes[which].known()) {
+        m_p = start;
+        if (matches_shape(m_shapes[which])) {
+          m_last = which;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // Whether the element at m_p has the layout `shape`, with every value token
+  // valid by the rules below; m_p is then past it. False says nothing about
+  // the element's validity: the grammar decides.
+  bool matches_shape(const detail::ElementShape &shape) {
+    for (const auto &step : shape) {
       switch (step.kind) {
       case detail::ShapeStep::Kind::bytes:
         if (!same_bytes(step)) {
@@ -515,7 +546,16 @@ private:
 
   const char *m_p;
   const char *m_end;
-  detail::ElementShape m_shape;
+  // After this many elements in a row that match neither layout, the next
+  // k_grammar_only_elements are checked by the grammar alone, so that a list
+  // of ever-changing elements costs little more than the grammar.
+  static constexpr std::size_t k_misses_before_pause = 4;
+  static constexpr std::size_t k_grammar_only_elements = 256;
+
+  std::array<detail::ElementShape, 2> m_shapes{};
+  std::size_t m_last = 0;
+  std::size_t m_misses = 0;
+  std::size_t m_grammar_only = 0;
 };
 
 // The scan behind both entry points, with the visitor inlined.

@@ -210,6 +210,30 @@ TEST(ScanJsonArray, LayoutsOfOtherFirstElements) {
   }
 }
 
+// Words of two kinds alternate, or of many kinds in turn (when layouts keep
+// missing, the grammar alone checks a run of elements); a faulty element
+// anywhere still fails the scan.
+TEST(ScanJsonArray, MixedKindsOfWords) {
+  const std::string kinds[] = {
+      R"({"text":"a","start_ms":1})", R"({"text":"b","start_ms":2,"confidence":0.5})",
+      R"({"x":1,"text":"c"})",        R"({"text":"d","final":true})",
+      R"({"speaker":"e"})",
+  };
+  for (const std::size_t cycle : {std::size_t{2}, std::size_t{5}}) {
+    for (const std::size_t fault :
+         {std::size_t{3}, std::size_t{9}, std::size_t{270}, std::size_t{400}}) {
+      SCOPED_TRACE(std::to_string(cycle) + " kinds, fault at " + std::to_string(fault));
+      std::string text = "[";
+      for (std::size_t i = 0; i < 300; ++i) {
+        text += i > 0 ? "," : "";
+        text += i == fault ? R"({"text":"a","start_ms":01})" : kinds[i % cycle];
+      }
+      text += "]";
+      expect_agrees(text);
+    }
+  }
+}
+
 TEST(ScanJsonArray, DeepObjectsAtTheLimit) {
   std::string ok = "[";
   std::string bad = "[";
