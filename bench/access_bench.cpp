@@ -20,6 +20,9 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#if OVRIN_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -232,6 +235,31 @@ void BM_scan_words_json(benchmark::State &state) {
                           static_cast<std::int64_t>(Bench::get().words_json().size()));
 }
 
+#if OVRIN_BENCH_SIMDJSON
+// A reference point for the scan: the SIMD JSON reader's full parse of the
+// same text with one parser kept across iterations (its buffers stay warm),
+// the text copied into its padded buffer as a view into SQLite's memory
+// would have to be.
+void BM_simdjson_dom_words_json(benchmark::State &state) {
+  if (skipped(state)) {
+    return;
+  }
+  simdjson::dom::parser parser;
+  const auto &text = Bench::get().words_json();
+  for (auto _ : state) {
+    auto doc = parser.parse(text.data(), text.size(), true);
+    simdjson::dom::array array;
+    if (doc.get_array().get(array) != simdjson::SUCCESS || array.size() != 100000U) {
+      state.SkipWithError("unexpected parse");
+      return;
+    }
+    benchmark::DoNotOptimize(array);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+}
+#endif
+
 // The page built the plain way: every transcript fully converted.
 void BM_transcript_page_full_parse(benchmark::State &state) {
   if (skipped(state)) {
@@ -359,6 +387,9 @@ BENCHMARK(BM_transcript_page)->Arg(0)->Arg(99500)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_transcript_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parse_words_json)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_scan_words_json)->Unit(benchmark::kMillisecond);
+#if OVRIN_BENCH_SIMDJSON
+BENCHMARK(BM_simdjson_dom_words_json)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_transcript_page_full_parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_transcript_page_peak_memory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_load_transcripts_peak_memory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -112,6 +112,128 @@ TEST(ScanJsonArray, AgreesWithTheParser) {
   }
 }
 
+// After a flat word object, the elements that follow are checked against its
+// layout; every way of leaving that layout must still get the parser's verdict,
+// also near the end of the text, where fewer than sixteen bytes are left.
+TEST(ScanJsonArray, ElementsAfterALearnedLayout) {
+  const std::string word = R"({"text":"word0","speaker":"Speaker 0","start_ms":0,"end_ms":300})";
+  struct Case {
+    std::string name;
+    std::string element;
+  };
+  const std::string long_text = std::string(40, 'x');
+  const Case cases[] = {
+      {"same layout", R"({"text":"w","speaker":"","start_ms":-12,"end_ms":123456789012345})"},
+      {"long strings", "{\"text\":\"" + long_text + "\",\"speaker\":\"" + long_text +
+                           "\",\"start_ms\":1,\"end_ms\":2}"},
+      {"quote at 15", R"({"text":"abcdefghijklmno","speaker":"S","start_ms":1,"end_ms":2})"},
+      {"quote at 16", R"({"text":"abcdefghijklmnop","speaker":"S","start_ms":1,"end_ms":2})"},
+      {"escapes",
+       R"({"text":"a\"b\\c\u00e9\ud83d\ude00\n","speaker":"S","start_ms":1,"end_ms":2})"},
+      {"escape after 16",
+       "{\"text\":\"" + long_text + "\\t\",\"speaker\":\"S\",\"start_ms\":1,\"end_ms\":2}"},
+      {"bad escape", R"({"text":"a\x","speaker":"S","start_ms":1,"end_ms":2})"},
+      {"lone surrogate", R"({"text":"\ud83d","speaker":"S","start_ms":1,"end_ms":2})"},
+      {"raw tab", "{\"text\":\"a\tb\",\"speaker\":\"S\",\"start_ms\":1,\"end_ms\":2}"},
+      {"raw NUL",
+       std::string("{\"text\":\"a") + '\0' + "b\",\"speaker\":\"S\",\"start_ms\":1,\"end_ms\":2}"},
+      {"NUL after number",
+       std::string("{\"text\":\"a\",\"speaker\":\"S\",\"start_ms\":1") + '\0' + ",\"end_ms\":2}"},
+      {"UTF-8", "{\"text\":\"caf\xC3\xA9 \xF0\x9F\x98\x80\",\"speaker\":\"S\",\"start_ms\":1,"
+                "\"end_ms\":2}"},
+      {"bad UTF-8", "{\"text\":\"caf\xC3\",\"speaker\":\"S\",\"start_ms\":1,\"end_ms\":2}"},
+      {"surrogate in UTF-8", "{\"text\":\"\xED\xA0\x80\",\"speaker\":\"S\",\"start_ms\":1,"
+                             "\"end_ms\":2}"},
+      {"float", R"({"text":"a","speaker":"S","start_ms":1.5,"end_ms":2e3})"},
+      {"overflow", R"({"text":"a","speaker":"S","start_ms":1,"end_ms":1e400})"},
+      {"big integer",
+       R"({"text":"a","speaker":"S","start_ms":123456789012345678901234,"end_ms":2})"},
+      {"sixteen digits", R"({"text":"a","speaker":"S","start_ms":1234567890123456,"end_ms":2})"},
+      {"leading zero", R"({"text":"a","speaker":"S","start_ms":01,"end_ms":2})"},
+      {"minus zero", R"({"text":"a","speaker":"S","start_ms":-0,"end_ms":2})"},
+      {"lone minus", R"({"text":"a","speaker":"S","start_ms":-,"end_ms":2})"},
+      {"plus sign", R"({"text":"a","speaker":"S","start_ms":+1,"end_ms":2})"},
+      {"string for number", R"({"text":"a","speaker":"S","start_ms":"1","end_ms":2})"},
+      {"number for string", R"({"text":1,"speaker":"S","start_ms":1,"end_ms":2})"},
+      {"literals", R"({"text":null,"speaker":true,"start_ms":false,"end_ms":2})"},
+      {"bad literal", R"({"text":nul,"speaker":"S","start_ms":1,"end_ms":2})"},
+      {"nested value", R"({"text":{"a":[1]},"speaker":"S","start_ms":1,"end_ms":2})"},
+      {"other key", R"({"txt":"a","speaker":"S","start_ms":1,"end_ms":2})"},
+      {"escaped key", R"({"t\u0065xt":"a","speaker":"S","start_ms":1,"end_ms":2})"},
+      {"missing member", R"({"text":"a","speaker":"S","start_ms":1})"},
+      {"extra member", R"({"text":"a","speaker":"S","start_ms":1,"end_ms":2,"x":3})"},
+      {"whitespace", R"({ "text" : "a" , "speaker":"S","start_ms":1,"end_ms":2 })"},
+      {"trailing comma", R"({"text":"a","speaker":"S","start_ms":1,"end_ms":2,})"},
+      {"unclosed", R"({"text":"a","speaker":"S","start_ms":1,"end_ms":2)"},
+      {"empty object", "{}"},
+      {"not an object", "[1,2]"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_agrees("[" + word + "," + c.element + "," + word + "]");
+    expect_agrees("[" + word + "," + c.element + "]");
+    expect_agrees("[" + word + ",\n " + c.element + " ]");
+    // Cut short anywhere: the last piece is checked with few bytes left.
+    for (std::size_t cut = 0; cut <= c.element.size(); ++cut) {
+      expect_agrees("[" + word + "," + c.element.substr(0, cut));
+      expect_agrees("[" + word + "," + c.element.substr(0, cut) + "]");
+    }
+  }
+}
+
+// A layout learned from a pretty or odd first element serves the same way.
+TEST(ScanJsonArray, LayoutsOfOtherFirstElements) {
+  const std::string firsts[] = {
+      "{}",
+      "{ }",
+      "{\n  \"a\": 1,\n  \"b\": \"x\"\n}",
+      R"({"a":true,"b":false,"c":null})",
+      R"({"a":1,"a":2})",
+      R"({"k\"ey":"v"})",
+  };
+  const std::string seconds[] = {
+      "{}",
+      "{ }",
+      "{\n  \"a\": 2,\n  \"b\": \"yz\"\n}",
+      "{\n  \"a\": 2,\n  \"b\": 3\n}",
+      R"({"a":false,"b":true,"c":nul})",
+      R"({"a":3,"a":"4"})",
+      R"({"k\"ey":"w"})",
+      R"({"k\"ey":"w")",
+  };
+  for (const auto &first : firsts) {
+    for (const auto &second : seconds) {
+      SCOPED_TRACE(first + " then " + second);
+      expect_agrees("[" + first + "," + second + "," + second + "]");
+      expect_agrees("[" + first + "," + second);
+    }
+  }
+}
+
+// Words of two kinds alternate, or of many kinds in turn (when layouts keep
+// missing, the grammar alone checks a run of elements); a faulty element
+// anywhere still fails the scan.
+TEST(ScanJsonArray, MixedKindsOfWords) {
+  const std::string kinds[] = {
+      R"({"text":"a","start_ms":1})", R"({"text":"b","start_ms":2,"confidence":0.5})",
+      R"({"x":1,"text":"c"})",        R"({"text":"d","final":true})",
+      R"({"speaker":"e"})",
+  };
+  for (const std::size_t cycle : {std::size_t{2}, std::size_t{5}}) {
+    for (const std::size_t fault :
+         {std::size_t{3}, std::size_t{9}, std::size_t{270}, std::size_t{400}}) {
+      SCOPED_TRACE(std::to_string(cycle) + " kinds, fault at " + std::to_string(fault));
+      std::string text = "[";
+      for (std::size_t i = 0; i < 300; ++i) {
+        text += i > 0 ? "," : "";
+        text += i == fault ? R"({"text":"a","start_ms":01})" : kinds[i % cycle];
+      }
+      text += "]";
+      expect_agrees(text);
+    }
+  }
+}
+
 TEST(ScanJsonArray, DeepObjectsAtTheLimit) {
   std::string ok = "[";
   std::string bad = "[";
