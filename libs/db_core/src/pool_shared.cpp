@@ -27,12 +27,13 @@ void close_all(std::vector<std::unique_ptr<Connection>> &connections) {
 } // namespace
 
 PoolShared::PoolShared(ConnectSettings settings, PoolOptions options)
-    : m_settings(std::make_shared<const ConnectSettings>(std::move(settings))), m_options(options),
-      m_timer([this](std::stop_token stop) { run_timer(std::move(stop)); }) {}
+    : m_settings(std::make_shared<const ConnectSettings>(std::move(settings))), m_options(options) {
+}
 
 PoolShared::~PoolShared() {
-  m_timer.request_stop();
-  m_timer.join();
+  // The timer ends while the connections close; it is joined before the
+  // connections it may have retired are collected.
+  m_timer.request_stop(); // no-op when it never started
   Work work;
   {
     std::lock_guard lock(m_mutex);
@@ -63,6 +64,9 @@ PoolShared::~PoolShared() {
     }
     m_returned.wait_while(seen, k_worker_spin);
   }
+  if (m_timer.joinable()) {
+    m_timer.join();
+  }
   // Every worker closes its SQLite handle before its thread is joined here.
   std::vector<std::unique_ptr<Connection>> rest;
   {
@@ -87,6 +91,11 @@ void PoolShared::acquire(std::shared_ptr<Request> request) {
     }
   }
   perform(std::move(work));
+  // The timer has nothing to do before the first connection exists; started
+  // here, its thread starts while the first connection's worker opens.
+  std::call_once(m_timer_started, [this] {
+    m_timer = std::jthread([this](std::stop_token stop) { run_timer(std::move(stop)); });
+  });
 }
 
 std::size_t PoolShared::size() const {

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -43,7 +44,8 @@ struct Request {
 // deadline passes. Connections go back when their worker has finished the
 // job; one past its lifetime is closed instead. A timer thread fails waiting
 // requests at their deadline and closes idle connections past the idle
-// time-out or the lifetime, with or without traffic. Destroying the pool
+// time-out or the lifetime, with or without traffic; it starts with the first
+// request. Destroying the pool
 // stops every running statement and waits until every worker has closed its
 // connection and ended; it must not happen on a worker. Thread-safe.
 class PoolShared {
@@ -120,7 +122,8 @@ private:
   SessionsShared m_sessions; // the stop flag and close lock of every session
   WaitWord m_returned;       // bumped when a connection leaves while closing
 
-  std::jthread m_timer; // last: started after everything it uses
+  std::once_flag m_timer_started;
+  std::jthread m_timer; // last: started by the first acquire, after everything it uses
 };
 
 } // namespace ovrin::db_core::detail

@@ -93,11 +93,20 @@ void Session::close() noexcept {
   m_cache.clear();
   if (m_db != nullptr) {
     std::error_code ec;
+    // Only a -wal file this pool's reads created can be removed on close, and
+    // only by the last connection: the sessions then close one at a time so
+    // that the last one sees itself as the last. While no such file exists
+    // (a rollback-journal database, or a WAL database whose -wal was there
+    // before), no close can remove anything and the handles close in
+    // parallel. The file is never created by a closing connection, so a
+    // session that finds none cannot turn into the last one of a WAL file.
     std::unique_lock<std::mutex> one_at_a_time;
-    if (m_shared != nullptr) {
+    const bool may_remove =
+        !m_created_wal.empty() && std::filesystem::exists(m_created_wal, ec) && !ec;
+    if (may_remove && m_shared != nullptr) {
       one_at_a_time = std::unique_lock(m_shared->close_mutex);
     }
-    if (!m_created_wal.empty() && std::filesystem::file_size(m_created_wal, ec) == 0 && !ec) {
+    if (may_remove && std::filesystem::file_size(m_created_wal, ec) == 0 && !ec) {
       // No frames: the close-time checkpoint copies nothing, and only the
       // last connection to the file (ours) removes the -wal and -shm.
       sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
