@@ -18,6 +18,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
 
+// A ThreadSanitizer build of the server runs many times slower; the bounds
+// below still tell a server that answers while reads wait (or ends after its
+// drain) from one that waits for the lock (or never ends).
+#if defined(__SANITIZE_THREAD__)
+constexpr int k_slowdown = 4;
+#else
+constexpr int k_slowdown = 1;
+#endif
+
 Json get_meeting_params(std::string_view id) {
   return {{"name", "get_meeting"}, {"arguments", {{"meeting_id", id}}}};
 }
@@ -41,7 +50,7 @@ TEST(McpConcurrencyE2e, AnswersWithoutDatabaseWhileReadsWaitOnALock) {
   pipe.send(mcp_request_line(102, "resources/templates/list"));
   EXPECT_EQ(pipe.reply(101), Json::parse(R"({"jsonrpc":"2.0","id":101,"result":{}})"));
   const auto templates = pipe.reply(102);
-  EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(500));
+  EXPECT_LT(Clock::now() - sent, k_slowdown * std::chrono::milliseconds(500));
   ASSERT_TRUE(templates.contains("result"));
   EXPECT_EQ(templates["result"]["resourceTemplates"].size(), 3u);
 
@@ -76,12 +85,12 @@ TEST(McpConcurrencyE2e, EndsWithinTheDrainTimeWhenNobodyReadsTheOutput) {
   // Give the server time to read everything and fill its output.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const auto closed = Clock::now();
-  const auto r = process.wait_unread(std::chrono::seconds(20));
+  const auto r = process.wait_unread(k_slowdown * std::chrono::seconds(20));
   const auto took = Clock::now() - closed;
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
   // Five seconds of drain, and the end of the process.
-  EXPECT_LT(took, std::chrono::seconds(8));
+  EXPECT_LT(took, std::chrono::seconds(k_slowdown == 1 ? 8 : 16));
 }
 
 } // namespace
