@@ -34,13 +34,13 @@ nlohmann::ordered_json OvrinMcpServer::server_description() {
   return description;
 }
 
-Reply OvrinMcpServer::handle(const ClientRequest &request, std::stop_token /*stop*/) const {
+Reply OvrinMcpServer::handle(ClientRequest &request, std::stop_token /*stop*/) const {
   return std::visit(
       Overloaded{
           [](const request::Initialize &) -> Reply { return server_description(); },
           [](const request::Ping &) -> Reply { return Json::object(); },
           [](const request::ListTools &) -> Reply { return list_tools(); },
-          [this](const request::CallTool &call) -> Reply { return call_tool(*this, call); },
+          [this](request::CallTool &call) -> Reply { return call_tool(*this, call); },
           [](const request::ListResourceTemplates &) -> Reply { return list_resource_templates(); },
           [this](const request::ListResources &list) -> Reply {
             return list_resources(*this, list.cursor);
