@@ -58,9 +58,11 @@ line_kib=$(($(wc -c <"$out/echoed.in") / 1024))
 printf 'line %d KiB, floor peak %d KiB\n' "$line_kib" "$floor"
 for name in ignored echoed; do
   kib=$(peak "$name")
-  answered=$(grep -c '"id":9' "$out/$name.out" || true)
+  # Both the large request (id 1) and the ping (id 9) must be answered: an
+  # answer that misses the drain time after the end of input is dropped.
+  answered=$(grep -c '"id":[19],' "$out/$name.out" || true)
   awk -v n="$name" -v p="$kib" -v f="$floor" -v l="$line_kib" -v a="$answered" 'BEGIN {
-    printf "%-8s peak %7d KiB  (peak - floor) / line = %.2fx  peak / line = %.2fx  ping answered: %s\n",
-      n, p, (p - f) / l, p / l, (a == 1 ? "yes" : "NO")
+    printf "%-8s peak %7d KiB  (peak - floor) / line = %.2fx  peak / line = %.2fx  both answered: %s\n",
+      n, p, (p - f) / l, p / l, (a == 2 ? "yes" : "NO")
   }'
 done
