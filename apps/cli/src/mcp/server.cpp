@@ -54,7 +54,10 @@ Reply OvrinMcpServer::handle(ClientRequest &request, std::stop_token /*stop*/) c
           [](const request::Complete &) -> Reply {
             return Json{{"completion", {{"values", Json::array()}}}};
           },
-          [&](const auto &) -> Reply { return std::unexpected(method_not_found(request.method)); },
+          // The request is answered once, so its method name may be taken.
+          [&](const auto &) -> Reply {
+            return std::unexpected(method_not_found(std::move(request.method)));
+          },
       },
       request.kind);
 }

@@ -32,8 +32,8 @@ enum class Execution {
 
 // Answers requests. `handle` runs on many threads at once, so implementations
 // must be safe for concurrent calls. Each request is handled once, and
-// `handle` may move its params out (a large argument is then never copied);
-// the id and the method stay. The stop token is requested by the client's
+// `handle` may move its params and method name out (a large argument is then
+// never copied); the id stays. The stop token is requested by the client's
 // notifications/cancelled; handlers may ignore it.
 class RequestHandler {
 public:
