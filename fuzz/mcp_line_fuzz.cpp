@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       std::abort();
     }
   }
-  const auto decoded = ovrin::mcp::decode_line(line);
-  if (const auto *request = std::get_if<ovrin::mcp::ClientRequest>(&decoded)) {
+  auto decoded = ovrin::mcp::decode_line(line);
+  if (auto *request = std::get_if<ovrin::mcp::ClientRequest>(&decoded)) {
     auto reply = server().handle(*request, std::stop_token());
     (void)ovrin::mcp::response_line(request->id, std::move(reply));
   }

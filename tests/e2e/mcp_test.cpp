@@ -184,22 +184,60 @@ TEST_F(McpE2e, ConversationLineByLine) {
 }
 
 // Lines of several megabytes are read and answered like any other, and the
-// requests after them still are.
+// requests after them still are. Where the large value comes back in the
+// answer, the answer line is exact: the text is escaped as in any other line.
 TEST_F(McpE2e, LargeLinesThenNormalRequests) {
   m_db.meeting("m1");
   McpPipe pipe(m_db.path());
   pipe.initialize();
-  const std::string big(8 * 1024 * 1024, 'x');
+  std::string big;
+  const std::string_view piece = "ab\"c\\d\xC3\xA9\xE2\x80\x94\n\t\x01/x";
+  while (big.size() < 4 * 1024 * 1024) {
+    big += piece;
+  }
+  const auto escaped = nlohmann::json(big).dump();
+  const auto inner = escaped.substr(1, escaped.size() - 2);
+  const auto not_found = [&](int id) {
+    return fmt::format(
+        R"({{"jsonrpc":"2.0","id":{},"error":{{"code":-32602,"message":"meeting '{}' not found"}}}})",
+        id, inner);
+  };
+  struct Case {
+    std::string name;
+    std::string method;
+    nlohmann::json params;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"get_meeting with a large id",
+       "tools/call",
+       {{"name", "get_meeting"}, {"arguments", {{"meeting_id", big}}}},
+       not_found(1)},
+      {"get_meeting_transcript with a large id",
+       "tools/call",
+       {{"name", "get_meeting_transcript"}, {"arguments", {{"meeting_id", big}, {"limit", 3}}}},
+       not_found(2)},
+      {"meeting resource with a large id",
+       "resources/read",
+       {{"uri", "ovrin://meetings/x" + std::string(4 * 1024 * 1024, 'y')}},
+       fmt::format(
+           R"({{"jsonrpc":"2.0","id":3,"error":{{"code":-32602,"message":"meeting 'x{}' not found"}}}})",
+           std::string(4 * 1024 * 1024, 'y'))},
+      {"unknown method with a large name", "m/" + big, nullptr,
+       fmt::format(R"({{"jsonrpc":"2.0","id":4,"error":{{"code":-32601,"message":"m/{}"}}}})",
+                   inner)},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const int id = static_cast<int>(i) + 1;
+    pipe.send(mcp_request_line(id, cases[i].method, cases[i].params));
+    EXPECT_EQ(pipe.reply_text(id), cases[i].expected);
+  }
   const auto meeting =
-      pipe.call(1, "tools/call",
+      pipe.call(10, "tools/call",
                 {{"name", "get_meeting"}, {"arguments", {{"meeting_id", "m1"}, {"padding", big}}}});
   EXPECT_EQ(meeting.at("result").at("structuredContent").at("id"), "m1");
-  const auto missing =
-      pipe.call(2, "tools/call", {{"name", "get_meeting"}, {"arguments", {{"meeting_id", big}}}});
-  EXPECT_EQ(
-      missing.at("error").dump(),
-      nlohmann::json({{"code", -32602}, {"message", "meeting '" + big + "' not found"}}).dump());
-  EXPECT_EQ(pipe.call(3, "ping").dump(), R"({"id":3,"jsonrpc":"2.0","result":{}})");
+  EXPECT_EQ(pipe.call(11, "ping").dump(), R"({"id":11,"jsonrpc":"2.0","result":{}})");
   const auto r = pipe.finish();
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);

@@ -41,7 +41,7 @@ protected:
   // The response line the server gives to one request line.
   std::string answer(const std::string &line) {
     auto decoded = decode_line(line);
-    const auto *request = std::get_if<ClientRequest>(&decoded);
+    auto *request = std::get_if<ClientRequest>(&decoded);
     if (request == nullptr) {
       ADD_FAILURE() << "not a request: " << line;
       return {};

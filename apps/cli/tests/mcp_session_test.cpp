@@ -206,7 +206,7 @@ public:
   Execution execution(const ClientRequest &request) const override {
     return request.method == "ping" ? Execution::on_reader : Execution::own_task;
   }
-  Reply handle(const ClientRequest &request, std::stop_token stop) const override {
+  Reply handle(ClientRequest &request, std::stop_token stop) const override {
     if (request.method == "initialize") {
       return nlohmann::ordered_json::object();
     }

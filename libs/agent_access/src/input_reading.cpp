@@ -104,13 +104,13 @@ std::string invalid_type(const nlohmann::json &found, std::string_view expected)
   return fmt::format("invalid type: {}, expected {}", describe_found(found), expected);
 }
 
-std::expected<FieldValue, std::string> read_value(const nlohmann::json &value, FieldKind kind) {
+std::expected<FieldValue, std::string> read_value(nlohmann::json &value, FieldKind kind) {
   switch (kind) {
   case FieldKind::text:
     if (!value.is_string()) {
       return std::unexpected(invalid_type(value, "a string"));
     }
-    return FieldValue(value.get_ref<const std::string &>());
+    return FieldValue(std::move(value.get_ref<std::string &>()));
   case FieldKind::optional_text:
     if (value.is_null()) {
       return FieldValue(std::optional<std::string>());
@@ -118,7 +118,7 @@ std::expected<FieldValue, std::string> read_value(const nlohmann::json &value, F
     if (!value.is_string()) {
       return std::unexpected(invalid_type(value, "a string"));
     }
-    return FieldValue(std::optional<std::string>(value.get_ref<const std::string &>()));
+    return FieldValue(std::optional<std::string>(std::move(value.get_ref<std::string &>())));
   case FieldKind::optional_u32:
     break;
   }
@@ -181,12 +181,11 @@ std::string describe_found(const nlohmann::json &value) {
   return "byte array";
 }
 
-std::expected<std::vector<FieldValue>, std::string> read_fields(const nlohmann::json &value,
-                                                                std::string_view record,
-                                                                std::span<const FieldSpec> fields) {
+std::expected<std::vector<FieldValue>, std::string>
+read_fields(nlohmann::json &value, std::string_view record, std::span<const FieldSpec> fields) {
   std::vector<std::optional<FieldValue>> slots(fields.size());
   if (value.is_object()) {
-    for (const auto &[key, member] : value.items()) {
+    for (auto &&[key, member] : value.items()) {
       for (std::size_t i = 0; i < fields.size(); ++i) {
         if (key != fields[i].name) {
           continue;

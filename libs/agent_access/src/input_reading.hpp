@@ -28,10 +28,10 @@ using FieldValue =
     std::variant<std::string, std::optional<std::string>, std::optional<std::uint32_t>>;
 
 // The fields in declaration order, or the reading message. `record` is the
-// record's name, for example "GetMeetingInput".
+// record's name, for example "GetMeetingInput". The texts read are moved out
+// of `value`, so a large argument is never copied.
 [[nodiscard]] std::expected<std::vector<FieldValue>, std::string>
-read_fields(const nlohmann::json &value, std::string_view record,
-            std::span<const FieldSpec> fields);
+read_fields(nlohmann::json &value, std::string_view record, std::span<const FieldSpec> fields);
 
 // What a value is called in the reading messages, for example "integer `5`".
 [[nodiscard]] std::string describe_found(const nlohmann::json &value);

@@ -79,7 +79,7 @@ Json GetMeetingInput::json_schema() {
                        true);
 }
 
-std::expected<GetMeetingInput, std::string> GetMeetingInput::from_json(const Json &value) {
+std::expected<GetMeetingInput, std::string> GetMeetingInput::from_json(Json value) {
   auto fields = detail::read_fields(value, "GetMeetingInput", k_get_meeting_fields);
   if (!fields) {
     return std::unexpected(std::move(fields.error()));
@@ -98,7 +98,7 @@ Json ListMeetingsInput::json_schema() {
       false);
 }
 
-std::expected<ListMeetingsInput, std::string> ListMeetingsInput::from_json(const Json &value) {
+std::expected<ListMeetingsInput, std::string> ListMeetingsInput::from_json(Json value) {
   auto fields = detail::read_fields(value, "ListMeetingsInput", k_list_meetings_fields);
   if (!fields) {
     return std::unexpected(std::move(fields.error()));
@@ -119,7 +119,7 @@ Json GetMeetingTranscriptInput::json_schema() {
 }
 
 std::expected<GetMeetingTranscriptInput, std::string>
-GetMeetingTranscriptInput::from_json(const Json &value) {
+GetMeetingTranscriptInput::from_json(Json value) {
   auto fields = detail::read_fields(value, "GetMeetingTranscriptInput", k_transcript_fields);
   if (!fields) {
     return std::unexpected(std::move(fields.error()));
@@ -139,7 +139,7 @@ Json GetRecurringMeetingHistoryInput::json_schema() {
 }
 
 std::expected<GetRecurringMeetingHistoryInput, std::string>
-GetRecurringMeetingHistoryInput::from_json(const Json &value) {
+GetRecurringMeetingHistoryInput::from_json(Json value) {
   auto fields = detail::read_fields(value, "GetRecurringMeetingHistoryInput", k_history_fields);
   if (!fields) {
     return std::unexpected(std::move(fields.error()));

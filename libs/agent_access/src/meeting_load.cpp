@@ -52,10 +52,38 @@ std::vector<Transcript> to_transcripts(std::vector<db_app::SessionTranscriptRow>
   return transcripts;
 }
 
+// Every statement holds a copy of the id it binds. An id this long names no
+// meeting in practice, and reading the session alone first keeps a missing
+// one at a single copy instead of one per statement.
+constexpr std::size_t k_long_meeting_id = 64 * 1024;
+
+std::expected<Meeting, Error> get_long_id_meeting(const db_core::Db &db, std::string_view id) {
+  auto session = db_app::get_session(db.pool, id).get();
+  if (!session) {
+    return std::unexpected(Error::load_meeting(std::move(session.error())));
+  }
+  if (!*session) {
+    return std::unexpected(Error::meeting_not_found(id));
+  }
+  auto joined = db_core::try_join(db_app::get_session_note(db.pool, id),
+                                  db_app::list_session_documents(db.pool, id),
+                                  db_app::list_session_participants(db.pool, id),
+                                  db_app::list_session_action_items(db.pool, id));
+  if (!joined) {
+    return std::unexpected(Error::load_meeting(std::move(joined.error())));
+  }
+  auto &[note, documents, participants, action_items] = *joined;
+  return assemble(std::move(**session), std::move(note), std::move(documents),
+                  std::move(participants), std::move(action_items));
+}
+
 } // namespace
 
 std::expected<Meeting, Error> get_meeting(const db_core::Db &db, const GetMeetingInput &input) {
   const auto &id = input.meeting_id;
+  if (id.size() > k_long_meeting_id) {
+    return get_long_id_meeting(db, id);
+  }
   auto joined = db_core::try_join(
       db_app::get_session(db.pool, id), db_app::get_session_note(db.pool, id),
       db_app::list_session_documents(db.pool, id), db_app::list_session_participants(db.pool, id),

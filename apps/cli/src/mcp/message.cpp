@@ -115,8 +115,18 @@ bool complete_fits(const Json &p) {
   return ref_fits && is_string_member(*argument, "name") && is_string_member(*argument, "value");
 }
 
-std::optional<RequestKind> call_tool(const Json &p) {
-  const Json *arguments = member(p, "arguments");
+Json *mutable_member(Json &object, const char *key) {
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+// Takes the text of a string member out of the message.
+std::string take_string(Json &object, const char *key) {
+  return std::move(object.at(key).get_ref<std::string &>());
+}
+
+std::optional<RequestKind> call_tool(Json &p) {
+  Json *arguments = mutable_member(p, "arguments");
   const Json *task = member(p, "task");
   if (!is_string_member(p, "name") ||
       (arguments != nullptr && !arguments->is_null() && !arguments->is_object()) ||
@@ -124,14 +134,16 @@ std::optional<RequestKind> call_tool(const Json &p) {
     return std::nullopt;
   }
   request::CallTool call;
-  call.name = p.at("name").get<std::string>();
-  call.arguments = arguments != nullptr && arguments->is_object() ? *arguments : Json::object();
+  call.name = take_string(p, "name");
+  call.arguments =
+      arguments != nullptr && arguments->is_object() ? std::move(*arguments) : Json::object();
   call.has_task = task != nullptr && task->is_object();
   return call;
 }
 
-// The typed form of a request, or absent when its params do not fit.
-std::optional<RequestKind> typed_request(std::string_view method, const Json *params) {
+// The typed form of a request, or absent when its params do not fit. The
+// values it keeps are moved out of `params`.
+std::optional<RequestKind> typed_request(std::string_view method, Json *params) {
   const bool object = params != nullptr && params->is_object();
   if (method == "initialize") {
     if (object && initialize_fits(*params)) {
@@ -162,7 +174,7 @@ std::optional<RequestKind> typed_request(std::string_view method, const Json *pa
     }
   } else if (method == "resources/read") {
     if (object && is_string_member(*params, "uri")) {
-      return request::ReadResource{params->at("uri").get<std::string>()};
+      return request::ReadResource{take_string(*params, "uri")};
     }
   } else if (method == "completion/complete") {
     if (object && complete_fits(*params)) {
@@ -201,38 +213,38 @@ std::optional<DecodedLine> decode_message(Json &message) {
   if (version == nullptr || *version != "2.0") {
     return std::nullopt;
   }
-  const Json *method = member(message, "method");
+  Json *method = mutable_member(message, "method");
   const Json *id = member(message, "id");
-  const Json *params = member(message, "params");
+  Json *params = mutable_member(message, "params");
   if (method == nullptr) {
     if (is_response(message)) {
-      return ClientResponse{std::move(message)};
+      return ClientResponse{};
     }
     return std::nullopt;
   }
   if (!method->is_string()) {
     return std::nullopt;
   }
-  const auto name = method->get<std::string>();
   if (id != nullptr) {
     if (!is_valid_id(*id)) {
       return std::nullopt;
     }
-    ClientRequest req{*id, name, request::Unknown{}, {}};
-    if (auto kind = typed_request(name, params)) {
+    // A request is decoded whatever its params hold, so its values may be
+    // taken from here on.
+    ClientRequest req{*id, std::move(method->get_ref<std::string &>()), request::Unknown{}};
+    if (auto kind = typed_request(req.method, params)) {
       req.kind = std::move(*kind);
     }
-    req.raw = std::move(message);
     return req;
   }
+  const auto &name = method->get_ref<const std::string &>();
   if (!contains(k_client_notifications, name)) {
     return std::nullopt;
   }
-  ClientNotification note{name, std::nullopt, {}};
+  ClientNotification note{name, std::nullopt};
   if (name == "notifications/cancelled") {
     note.cancelled = cancelled_id(params);
   }
-  note.raw = std::move(message);
   return note;
 }
 

@@ -20,7 +20,7 @@ struct Ping {};
 struct ListTools {};
 struct CallTool {
   std::string name;
-  nlohmann::json arguments; // an object; empty when absent or null
+  nlohmann::json arguments; // an object; empty when absent or null; moved out of the message
   bool has_task = false;
 };
 struct ListResources {
@@ -44,7 +44,6 @@ struct ClientRequest {
   RequestId id;
   std::string method;
   RequestKind kind;
-  nlohmann::json raw; // the whole message as received
 };
 
 // A notification; `cancelled` holds the request id of a well-formed
@@ -52,14 +51,11 @@ struct ClientRequest {
 struct ClientNotification {
   std::string method;
   std::optional<RequestId> cancelled;
-  nlohmann::json raw;
 };
 
 // A response or error object sent by the client; the server sends no
 // requests, so these are never expected and are ignored.
-struct ClientResponse {
-  nlohmann::json raw;
-};
+struct ClientResponse {};
 
 // A line that is skipped: a notification of a method outside MCP that does
 // not decode.
@@ -72,7 +68,9 @@ struct UndecodableLine {};
 using DecodedLine =
     std::variant<ClientRequest, ClientNotification, ClientResponse, SkippedLine, UndecodableLine>;
 
-// Decodes one line (without its line break) into a client message.
+// Decodes one line (without its line break) into a client message. The
+// decoded message keeps only what the server reads (large params are moved,
+// not copied, into it); the line itself holds the message as received.
 [[nodiscard]] DecodedLine decode_line(std::string_view line);
 
 } // namespace ovrin::mcp

@@ -52,10 +52,9 @@ std::string series_line(const MeetingListItem &item) {
   return fmt::format("- {} \u2014 [{}](ovrin://meetings/{})", date, title, item.id);
 }
 
-Reply read_meeting(const OvrinMcpServer &server, const std::string &uri,
-                   const ResourceUri::Meeting &r) {
-  auto meeting =
-      agent_access::get_meeting(server.db(), agent_access::GetMeetingInput{r.meeting_id});
+Reply read_meeting(const OvrinMcpServer &server, const std::string &uri, ResourceUri::Meeting &r) {
+  auto meeting = agent_access::get_meeting(server.db(),
+                                           agent_access::GetMeetingInput{std::move(r.meeting_id)});
   if (!meeting) {
     return std::unexpected(command_error(meeting.error()));
   }
@@ -64,19 +63,20 @@ Reply read_meeting(const OvrinMcpServer &server, const std::string &uri,
 }
 
 Reply read_transcript(const OvrinMcpServer &server, const std::string &uri,
-                      const ResourceUri::Transcript &r) {
+                      ResourceUri::Transcript &r) {
   auto page = agent_access::get_meeting_transcript(
-      server.db(), agent_access::GetMeetingTranscriptInput{r.meeting_id, r.offset, r.limit});
+      server.db(),
+      agent_access::GetMeetingTranscriptInput{std::move(r.meeting_id), r.offset, r.limit});
   if (!page) {
     return std::unexpected(command_error(page.error()));
   }
   return text_contents(uri, "text/plain", std::move(page->text));
 }
 
-Reply read_series(const OvrinMcpServer &server, const std::string &uri,
-                  const ResourceUri::Series &r) {
+Reply read_series(const OvrinMcpServer &server, const std::string &uri, ResourceUri::Series &r) {
   auto page = agent_access::list_meetings(
-      server.db(), agent_access::ListMeetingsInput{std::nullopt, r.series_id, k_series_limit, 0});
+      server.db(),
+      agent_access::ListMeetingsInput{std::nullopt, std::move(r.series_id), k_series_limit, 0});
   if (!page) {
     return std::unexpected(command_error(page.error()));
   }
@@ -137,12 +137,13 @@ Reply list_resources(const OvrinMcpServer &server, const std::optional<std::stri
 }
 
 Reply read_resource(const OvrinMcpServer &server, const std::string &uri) {
-  const auto parsed = parse_resource_uri(uri);
+  // The ids are moved out of the parsed address into the inputs.
+  auto parsed = parse_resource_uri(uri);
   if (!parsed) {
     return std::unexpected(parsed.error());
   }
   return std::visit(
-      [&](const auto &r) -> Reply {
+      [&](auto &r) -> Reply {
         using T = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<T, ResourceUri::Meeting>) {
           return read_meeting(server, uri, r);

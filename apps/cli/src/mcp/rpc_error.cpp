@@ -8,8 +8,8 @@ namespace {
 RpcError invalid(std::string message) { return RpcError{k_invalid_params, std::move(message)}; }
 } // namespace
 
-RpcError method_not_found(std::string_view method) {
-  return RpcError{k_method_not_found, std::string(method)};
+RpcError method_not_found(std::string method) {
+  return RpcError{k_method_not_found, std::move(method)};
 }
 
 RpcError tool_not_found() { return invalid("tool not found"); }

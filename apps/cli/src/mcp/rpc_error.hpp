@@ -20,7 +20,7 @@ struct RpcError {
 
 // -32601 with the method name as the message: the answer to every method the
 // server does not implement and to requests whose params do not fit.
-[[nodiscard]] RpcError method_not_found(std::string_view method);
+[[nodiscard]] RpcError method_not_found(std::string method);
 
 // The fixed -32602 and -32603 errors of tools and resources.
 [[nodiscard]] RpcError tool_not_found();

@@ -34,13 +34,13 @@ nlohmann::ordered_json OvrinMcpServer::server_description() {
   return description;
 }
 
-Reply OvrinMcpServer::handle(const ClientRequest &request, std::stop_token /*stop*/) const {
+Reply OvrinMcpServer::handle(ClientRequest &request, std::stop_token /*stop*/) const {
   return std::visit(
       Overloaded{
           [](const request::Initialize &) -> Reply { return server_description(); },
           [](const request::Ping &) -> Reply { return Json::object(); },
           [](const request::ListTools &) -> Reply { return list_tools(); },
-          [this](const request::CallTool &call) -> Reply { return call_tool(*this, call); },
+          [this](request::CallTool &call) -> Reply { return call_tool(*this, call); },
           [](const request::ListResourceTemplates &) -> Reply { return list_resource_templates(); },
           [this](const request::ListResources &list) -> Reply {
             return list_resources(*this, list.cursor);
@@ -54,7 +54,10 @@ Reply OvrinMcpServer::handle(const ClientRequest &request, std::stop_token /*sto
           [](const request::Complete &) -> Reply {
             return Json{{"completion", {{"values", Json::array()}}}};
           },
-          [&](const auto &) -> Reply { return std::unexpected(method_not_found(request.method)); },
+          // The request is answered once, so its method name may be taken.
+          [&](const auto &) -> Reply {
+            return std::unexpected(method_not_found(std::move(request.method)));
+          },
       },
       request.kind);
 }

@@ -24,7 +24,7 @@ public:
 
   // Dispatches one request to its handler; methods the server does not
   // implement, and requests whose params do not fit, get -32601.
-  [[nodiscard]] Reply handle(const ClientRequest &request, std::stop_token stop) const override;
+  [[nodiscard]] Reply handle(ClientRequest &request, std::stop_token stop) const override;
 
   // Tool calls and the resource list and reads use the database and run as
   // tasks of their own; every other request is answered on the reader.

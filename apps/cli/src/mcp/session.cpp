@@ -1,5 +1,6 @@
 #include "mcp/session.hpp"
 
+#include "mcp/json_line.hpp"
 #include "mcp/output_queue.hpp"
 
 #include <condition_variable>
@@ -72,16 +73,12 @@ std::expected<void, SessionError> start_failure(std::string message) {
   return std::unexpected(SessionError{SessionError::Stage::start, std::move(message)});
 }
 
-std::string received_text(const DecodedLine &decoded) {
-  const auto raw = std::visit(
-      [](const auto &m) -> std::string {
-        if constexpr (requires { m.raw; }) {
-          return m.raw.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        } else {
-          return {};
-        }
-      },
-      decoded);
+// The message as received, rendered from its line: the decoded message keeps
+// only what the server reads.
+std::string received_text(std::string_view line) {
+  const auto message = parse_json_line(line);
+  const auto raw =
+      message ? message->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : "";
   return fmt::format("expect initialized request, but received: {}", raw);
 }
 
@@ -93,20 +90,20 @@ std::expected<void, SessionError> handshake(LineReader &reader, OutputQueue &out
     if (!line) {
       return start_failure(std::string(k_closed_before_initialize));
     }
-    const auto decoded = decode_line(*line);
+    auto decoded = decode_line(*line);
     if (std::holds_alternative<SkippedLine>(decoded)) {
       continue;
     }
     if (std::holds_alternative<UndecodableLine>(decoded)) {
       return start_failure(std::string(k_closed_before_initialize));
     }
-    const auto *request = std::get_if<ClientRequest>(&decoded);
+    auto *request = std::get_if<ClientRequest>(&decoded);
     if (request == nullptr) {
-      return start_failure(received_text(decoded));
+      return start_failure(received_text(*line));
     }
     const bool ping = std::holds_alternative<request::Ping>(request->kind);
     if (!ping && !std::holds_alternative<request::Initialize>(request->kind)) {
-      return start_failure(received_text(decoded));
+      return start_failure(received_text(*line));
     }
     out.push(response_line(request->id, handler.handle(*request, std::stop_token())), Wait::never);
     if (!ping) {
@@ -115,8 +112,7 @@ std::expected<void, SessionError> handshake(LineReader &reader, OutputQueue &out
   }
 }
 
-Reply guarded_handle(const RequestHandler &handler, const ClientRequest &request,
-                     std::stop_token stop) {
+Reply guarded_handle(const RequestHandler &handler, ClientRequest &request, std::stop_token stop) {
   try {
     return handler.handle(request, std::move(stop));
   } catch (const std::exception &e) {
@@ -166,15 +162,28 @@ void serve_loop(LineReader &reader, const std::shared_ptr<OutputQueue> &out,
 } // namespace
 
 std::string response_line(const RequestId &id, Reply reply) {
-  nlohmann::ordered_json message;
+  using OJson = nlohmann::ordered_json;
+  OJson message;
   message["jsonrpc"] = "2.0";
-  message["id"] = nlohmann::ordered_json(id);
+  message["id"] = OJson(id);
+  std::size_t size = 64;
   if (reply) {
     message["result"] = std::move(*reply);
   } else {
-    message["error"] = {{"code", reply.error().code}, {"message", reply.error().message}};
+    auto &error = message["error"];
+    error["code"] = reply.error().code;
+    size += reply.error().message.size();
+    error["message"] = std::move(reply.error().message);
   }
-  return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // Written into a string of about the final size: growing a string of many
+  // megabytes step by step would hold it twice at each step. This is what
+  // `dump` does, with the room made beforehand.
+  std::string line;
+  line.reserve(size);
+  nlohmann::detail::serializer<OJson> writer(nlohmann::detail::output_adapter<char>(line), ' ',
+                                             nlohmann::json::error_handler_t::replace);
+  writer.dump(message, false, false, 0);
+  return line;
 }
 
 std::expected<void, SessionError> run_session(LineReader &reader,

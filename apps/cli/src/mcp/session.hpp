@@ -31,12 +31,14 @@ enum class Execution {
 };
 
 // Answers requests. `handle` runs on many threads at once, so implementations
-// must be safe for concurrent calls. The stop token is requested by the
-// client's notifications/cancelled; handlers may ignore it.
+// must be safe for concurrent calls. Each request is handled once, and
+// `handle` may move its params and method name out (a large argument is then
+// never copied); the id stays. The stop token is requested by the client's
+// notifications/cancelled; handlers may ignore it.
 class RequestHandler {
 public:
   virtual ~RequestHandler() = default;
-  [[nodiscard]] virtual Reply handle(const ClientRequest &request, std::stop_token stop) const = 0;
+  [[nodiscard]] virtual Reply handle(ClientRequest &request, std::stop_token stop) const = 0;
   // Where `request` is to be handled; by default as a task of its own.
   [[nodiscard]] virtual Execution execution(const ClientRequest & /*request*/) const {
     return Execution::own_task;
@@ -59,7 +61,8 @@ struct SessionOptions {
   TaskRunner::Limits tasks;
 };
 
-// The compact response line for `id` with the reply's result or error.
+// The compact response line for `id` with the reply's result or error; the
+// reply's values are moved into the line, not copied.
 [[nodiscard]] std::string response_line(const RequestId &id, Reply reply);
 
 // Runs the handshake on the calling thread (answering ping before initialize),

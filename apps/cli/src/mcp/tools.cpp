@@ -12,8 +12,8 @@ using OJson = nlohmann::ordered_json;
 
 // Reads the arguments into the tool's input record, then runs its handler.
 template <typename Input, Reply (OvrinMcpServer::*Handler)(Input) const>
-Reply read_and_call(const OvrinMcpServer &server, const nlohmann::json &arguments) {
-  auto input = Input::from_json(arguments);
+Reply read_and_call(const OvrinMcpServer &server, nlohmann::json arguments) {
+  auto input = Input::from_json(std::move(arguments));
   if (!input) {
     return std::unexpected(bad_tool_arguments(input.error()));
   }
@@ -63,7 +63,7 @@ Reply list_tools() {
   return OJson{{"tools", std::move(list)}};
 }
 
-Reply call_tool(const OvrinMcpServer &server, const request::CallTool &call) {
+Reply call_tool(const OvrinMcpServer &server, request::CallTool &call) {
   const auto tools = tool_router();
   const auto found = std::find_if(tools.begin(), tools.end(),
                                   [&](const Tool &tool) { return tool.name == call.name; });
@@ -75,7 +75,7 @@ Reply call_tool(const OvrinMcpServer &server, const request::CallTool &call) {
   if (found == tools.end()) {
     return std::unexpected(tool_not_found());
   }
-  return found->call(server, call.arguments);
+  return found->call(server, std::move(call.arguments));
 }
 
 RpcError command_error(const agent_access::Error &error) {

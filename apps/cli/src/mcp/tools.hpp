@@ -21,7 +21,7 @@ class OvrinMcpServer;
 // arguments into the tool's input record and calls the server.
 struct Tool {
   std::string_view name;
-  Reply (*call)(const OvrinMcpServer &server, const nlohmann::json &arguments);
+  Reply (*call)(const OvrinMcpServer &server, nlohmann::json arguments);
   nlohmann::ordered_json (*attr)();
 };
 
@@ -43,8 +43,9 @@ tool_descriptor(std::string_view name, std::string_view description, nlohmann::j
 // tools/list: the four descriptors sorted by name.
 [[nodiscard]] Reply list_tools();
 
-// tools/call: the task check, the lookup and the tool's handler.
-[[nodiscard]] Reply call_tool(const OvrinMcpServer &server, const request::CallTool &call);
+// tools/call: the task check, the lookup and the tool's handler, which takes
+// the call's arguments.
+[[nodiscard]] Reply call_tool(const OvrinMcpServer &server, request::CallTool &call);
 
 // An access failure as a JSON-RPC error: not found -32602, database -32603,
 // each with the failure's display text.

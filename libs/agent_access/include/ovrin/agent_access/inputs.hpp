@@ -23,8 +23,7 @@ struct GetMeetingInput {
   std::string meeting_id;
 
   [[nodiscard]] static nlohmann::json json_schema();
-  [[nodiscard]] static std::expected<GetMeetingInput, std::string>
-  from_json(const nlohmann::json &value);
+  [[nodiscard]] static std::expected<GetMeetingInput, std::string> from_json(nlohmann::json value);
 
   bool operator==(const GetMeetingInput &) const = default;
 };
@@ -38,7 +37,7 @@ struct ListMeetingsInput {
 
   [[nodiscard]] static nlohmann::json json_schema();
   [[nodiscard]] static std::expected<ListMeetingsInput, std::string>
-  from_json(const nlohmann::json &value);
+  from_json(nlohmann::json value);
 
   bool operator==(const ListMeetingsInput &) const = default;
 };
@@ -51,7 +50,7 @@ struct GetMeetingTranscriptInput {
 
   [[nodiscard]] static nlohmann::json json_schema();
   [[nodiscard]] static std::expected<GetMeetingTranscriptInput, std::string>
-  from_json(const nlohmann::json &value);
+  from_json(nlohmann::json value);
 
   bool operator==(const GetMeetingTranscriptInput &) const = default;
 };
@@ -64,7 +63,7 @@ struct GetRecurringMeetingHistoryInput {
 
   [[nodiscard]] static nlohmann::json json_schema();
   [[nodiscard]] static std::expected<GetRecurringMeetingHistoryInput, std::string>
-  from_json(const nlohmann::json &value);
+  from_json(nlohmann::json value);
 
   bool operator==(const GetRecurringMeetingHistoryInput &) const = default;
 };
