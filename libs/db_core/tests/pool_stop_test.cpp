@@ -19,6 +19,7 @@ using namespace std::chrono_literals;
 using testing::eventually;
 using testing::Gate;
 using testing::make_db;
+using testing::open_db;
 using testing::TempDir;
 
 constexpr const char *k_interrupted = "error returned from database: (code: 9) interrupted";
@@ -26,16 +27,6 @@ constexpr const char *k_endless_rows =
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n";
 constexpr const char *k_endless_count =
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n";
-
-[[nodiscard]] Db open_db(const std::filesystem::path &path,
-                         const detail::PoolOptions &options = {}) {
-  auto db = detail::connect_read_only(path, options);
-  if (!db) {
-    ADD_FAILURE() << db.error().message();
-    std::abort();
-  }
-  return std::move(*db);
-}
 
 // A stop flag set by dropping the Future of an otherwise unused Promise.
 struct Abandonable {

@@ -16,20 +16,11 @@ using namespace std::chrono_literals;
 using testing::eventually;
 using testing::Gate;
 using testing::make_db;
+using testing::open_db;
 using testing::run;
 using testing::TempDir;
 
 constexpr const char *k_timed_out = "pool timed out while waiting for an open connection";
-
-[[nodiscard]] Db open_db(const std::filesystem::path &path,
-                         const detail::PoolOptions &options = {}) {
-  auto db = detail::connect_read_only(path, options);
-  if (!db) {
-    ADD_FAILURE() << db.error().message();
-    std::abort();
-  }
-  return std::move(*db);
-}
 
 TEST(Pool, TenConcurrentRequestsRunAndTheEleventhWaitsForAFreeConnection) {
   TempDir dir;

@@ -1,12 +1,18 @@
 #pragma once
 
-// Helpers for the pool tests: a gate that holds running statements on their
-// workers, and a Future over Pool::submit.
+// Helpers for the pool tests: opening a pool, a gate that holds running
+// statements on their workers, and a Future over Pool::submit.
 
+#include "connect.hpp"
+#include "ovrin/db_core/db.hpp"
 #include "ovrin/db_core/pool.hpp"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -60,6 +66,17 @@ private:
   pool.submit(Statement{std::move(sql), {}}, 0, std::move(sink),
               [promise](std::optional<Error> error) { promise.set_value(std::move(error)); });
   return future;
+}
+
+// Opens the pool on `path`; a failure fails the test and ends it.
+[[nodiscard]] inline Db open_db(const std::filesystem::path &path,
+                                const detail::PoolOptions &options = {}) {
+  auto db = detail::connect_read_only(path, options);
+  if (!db) {
+    ADD_FAILURE() << db.error().message();
+    std::abort();
+  }
+  return std::move(*db);
 }
 
 // Waits (at most ten seconds) until `done` is true.
