@@ -1,5 +1,9 @@
 #include "mcp/tools.hpp"
 #include "mcp_server_fixture.hpp"
+#include "ovrin/agent_access/meeting_load.hpp"
+
+#include <cstdint>
+#include <limits>
 
 namespace ovrin::mcp {
 namespace {
@@ -158,6 +162,64 @@ TEST_F(Tools, MeetingTitleBlankedInBothForms) {
   EXPECT_EQ(result.at("structuredContent").at("title_is_default"), true);
   EXPECT_EQ(result.at("content").at(0).at("text"), result.at("structuredContent").dump());
   EXPECT_EQ(result.at("isError"), false);
+}
+
+// get_meeting writes its answer as text; every byte of it is that of the
+// meeting's generic JSON value as the other tools write theirs.
+TEST_F(Tools, MeetingAnswerIsItsValueWritten) {
+  m_db.meeting("odd",
+               {{"title", "Tab\tquote\" back\\ \x01\x1f\x7f \u00fcn\u00ef \u65e5 \U0001F600 \n"},
+                {"kind", "k\"ind"},
+                {"started_at", nullptr},
+                {"series_id", "s/1"}});
+  m_db.document("n1", "odd",
+                {{"kind", "note"},
+                 {"title", "Note \u2028"},
+                 {"body_format", "prosemirror_json"},
+                 {"body", R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":)"
+                          R"("text","text":"Hello \"world\" \\ \u00fc"}]}]})"},
+                 {"sort_order", std::numeric_limits<std::int64_t>::min()}});
+  m_db.document("s1", "odd",
+                {{"kind", "summary"},
+                 {"body_format", "markdown"},
+                 {"body", "# H\n\n* \"b\" \\x\x1b"},
+                 {"sort_order", std::numeric_limits<std::int64_t>::max()}});
+  m_db.document("s2", "odd",
+                {{"kind", "summary"}, {"body_format", "prosemirror_json"}, {"body", "not json{"}});
+  m_db.document("s3", "odd", {{"kind", "summary"}, {"deleted_at", "2024-01-01"}});
+  m_db.organization("o1", {{"name", "Org \"\u00d6\""}});
+  m_db.human("h1", {{"name", "H\u00fcman \x1b"}, {"organization_id", "o1"}});
+  m_db.participant("p1", "odd", {{"human_id", "h1"}, {"display_name", "Disp \"1\""}});
+  m_db.participant("p2", "odd", {{"human_id", nullptr}, {"display_name", nullptr}});
+  m_db.action_item("a1", "odd", {{"text", "Do \"it\"\nnow \\o/"}, {"completed_at", "2024"}});
+  m_db.action_item("a2", "odd", {{"text", ""}, {"completed_at", nullptr}, {"due_at", nullptr}});
+  m_db.meeting("generated", {{"title", "Auto"}, {"title_is_default", 1}});
+  m_db.meeting("bare", {{"title", ""}, {"kind", ""}, {"timezone", ""}});
+  struct Case {
+    const char *name;
+    nlohmann::json id;
+    std::string meeting_id;
+  };
+  const Case cases[] = {
+      {"unusual values", 1, "odd"},
+      {"generated title blanked", "a \"quoted\" id \u00fc", "generated"},
+      {"no note, no lists", -9007199254740993, "bare"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto meeting = agent_access::get_meeting(server().db(), {c.meeting_id});
+    ASSERT_TRUE(meeting.has_value());
+    const auto value_line = response_line(
+        c.id, record_result(agent_access::Meeting::without_automatic_title(std::move(*meeting))));
+    const auto line =
+        nlohmann::json{
+            {"jsonrpc", "2.0"},
+            {"id", c.id},
+            {"method", "tools/call"},
+            {"params", {{"name", "get_meeting"}, {"arguments", {{"meeting_id", c.meeting_id}}}}}}
+            .dump();
+    EXPECT_EQ(answer(line), value_line);
+  }
 }
 
 TEST_F(Tools, DatabaseFailuresAreInternalErrors) {

@@ -159,16 +159,33 @@ void serve_loop(LineReader &reader, const std::shared_ptr<OutputQueue> &out,
   (void)out->close(deadline);
 }
 
+// The response line of a result given as text: the members that the value's
+// line would have, with the text in place of the value.
+std::string result_text_line(const RequestId &id, std::string_view result) {
+  const auto id_text = id.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  constexpr std::string_view k_head = R"({"jsonrpc":"2.0","id":)";
+  constexpr std::string_view k_result = R"(,"result":)";
+  std::string line;
+  line.reserve(k_head.size() + id_text.size() + k_result.size() + result.size() + 1);
+  line.append(k_head).append(id_text).append(k_result).append(result).push_back('}');
+  return line;
+}
+
 } // namespace
 
 std::string response_line(const RequestId &id, Reply reply) {
   using OJson = nlohmann::ordered_json;
+  if (reply) {
+    if (const auto *text = std::get_if<ResultText>(&*reply)) {
+      return result_text_line(id, text->json);
+    }
+  }
   OJson message;
   message["jsonrpc"] = "2.0";
   message["id"] = OJson(id);
   std::size_t size = 64;
   if (reply) {
-    message["result"] = std::move(*reply);
+    message["result"] = std::move(std::get<OJson>(*reply));
   } else {
     auto &error = message["error"];
     error["code"] = reply.error().code;

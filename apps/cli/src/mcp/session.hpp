@@ -14,11 +14,19 @@
 #include <nlohmann/json.hpp>
 #include <stop_token>
 #include <string>
+#include <variant>
 
 namespace ovrin::mcp {
 
-// A request's answer: the result value, or a JSON-RPC error.
-using Reply = std::expected<nlohmann::ordered_json, RpcError>;
+// The compact JSON text of a result, written without building its value (a
+// large record is then never held as a JSON value). Must be one valid JSON
+// value in the compact form.
+struct ResultText {
+  std::string json;
+};
+
+// A request's answer: the result value or its text, or a JSON-RPC error.
+using Reply = std::expected<std::variant<nlohmann::ordered_json, ResultText>, RpcError>;
 
 // Where a request is handled.
 enum class Execution {

@@ -1,8 +1,10 @@
 #include "mcp/tools.hpp"
 
 #include "mcp/server.hpp"
+#include "ovrin/agent_access/json_writer.hpp"
 
 #include <algorithm>
+#include <cassert>
 
 namespace ovrin::mcp {
 
@@ -96,6 +98,23 @@ Reply structured_result(const nlohmann::json &value) {
   } catch (const nlohmann::json::exception &e) {
     return std::unexpected(internal_error(e.what()));
   }
+}
+
+ResultText structured_result_text(std::string_view value_json) {
+  constexpr std::string_view k_head = R"({"content":[{"type":"text","text":)";
+  constexpr std::string_view k_value = R"(}],"structuredContent":)";
+  constexpr std::string_view k_tail = R"(,"isError":false})";
+  ResultText result;
+  auto &out = result.json;
+  // The text item holds the value escaped once more: about one byte in ten
+  // of a record's text is a quotation mark.
+  out.reserve(k_head.size() + k_value.size() + k_tail.size() + 2 * value_json.size() + 2);
+  out.append(k_head);
+  const bool written = agent_access::append_json_string(out, value_json);
+  assert(written);
+  (void)written;
+  out.append(k_value).append(value_json).append(k_tail);
+  return result;
 }
 
 agent_access::MeetingPage without_automatic_titles(agent_access::MeetingPage page) {

@@ -56,6 +56,10 @@ tool_descriptor(std::string_view name, std::string_view description, nlohmann::j
 // that cannot be written (invalid UTF-8) gives internal_error.
 [[nodiscard]] Reply structured_result(const nlohmann::json &value);
 
+// The structured tool result of a value given as its compact JSON text
+// (valid UTF-8): the bytes structured_result writes for that value.
+[[nodiscard]] ResultText structured_result_text(std::string_view value_json);
+
 // The structured tool result of a record in its generic JSON form; a record
 // that cannot be converted gives internal_error.
 template <typename Record> [[nodiscard]] Reply record_result(const Record &record) {

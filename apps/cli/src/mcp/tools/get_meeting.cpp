@@ -1,5 +1,6 @@
 #include "mcp/server.hpp"
 #include "mcp/tools.hpp"
+#include "ovrin/agent_access/json_writer.hpp"
 #include "ovrin/agent_access/meeting_load.hpp"
 
 namespace ovrin::mcp {
@@ -17,7 +18,15 @@ Reply OvrinMcpServer::get_meeting(agent_access::GetMeetingInput input) const {
   if (!meeting) {
     return std::unexpected(command_error(meeting.error()));
   }
-  return record_result(agent_access::Meeting::without_automatic_title(std::move(*meeting)));
+  const auto blanked = agent_access::Meeting::without_automatic_title(std::move(*meeting));
+  // The result is written as text at once; only a text that is not UTF-8,
+  // which the row readers never let through, takes the value's path, which
+  // names the failure.
+  std::string json;
+  if (agent_access::append_generic_json(json, blanked)) {
+    return structured_result_text(json);
+  }
+  return record_result(blanked);
 }
 
 } // namespace ovrin::mcp
