@@ -12,7 +12,9 @@
 #include "mcp/memory.hpp"
 #include "mcp/server.hpp"
 #include "mcp/session.hpp"
+#include "mcp/tools.hpp"
 #include "mcp/transport.hpp"
+#include "ovrin/agent_access/json_writer.hpp"
 #include "ovrin/agent_access/meeting_load.hpp"
 #include "statements.hpp"
 
@@ -293,6 +295,40 @@ void BM_GetMeetingToolInProcess(benchmark::State &state) {
   report(state, std::move(latencies), std::chrono::duration<double>(Clock::now() - start).count());
 }
 
+// The reply of one loaded meeting alone, without the reads: the title
+// blanking, the structured tool result and the response line, written from
+// the record (`text`) or through its generic JSON value (`value`, the path of
+// the other tools).
+void render_reply(benchmark::State &state, bool through_value) {
+  auto db = open_bench_db();
+  auto meeting = ovrin::agent_access::get_meeting(*db, {"m000002"});
+  if (!meeting) {
+    state.SkipWithError(meeting.error().message().c_str());
+    return;
+  }
+  std::vector<double> latencies;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    const auto begin = Clock::now();
+    auto blanked = ovrin::agent_access::Meeting::without_automatic_title(*meeting);
+    ovrin::mcp::Reply reply;
+    if (through_value) {
+      reply = ovrin::mcp::record_result(blanked);
+    } else {
+      std::string json;
+      (void)ovrin::agent_access::append_generic_json(json, blanked);
+      reply = ovrin::mcp::structured_result_text(json);
+    }
+    auto line = ovrin::mcp::response_line(1, std::move(reply));
+    latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+    benchmark::DoNotOptimize(line);
+  }
+  report(state, std::move(latencies), std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+void BM_GetMeetingReplyFromText(benchmark::State &state) { render_reply(state, false); }
+void BM_GetMeetingReplyFromValue(benchmark::State &state) { render_reply(state, true); }
+
 // The allocator as `ovrin mcp` sets it, before any thread starts, so that the
 // transcript benchmarks reuse SQLite's large blocks as the server does.
 const bool k_memory_prepared = [] {
@@ -382,6 +418,8 @@ BENCHMARK(BM_TranscriptStatementBare)->Iterations(40)->Unit(benchmark::kMillisec
 BENCHMARK(BM_McpTranscriptPageSequential)->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetMeetingInProcess)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetMeetingToolInProcess)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetMeetingReplyFromText)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetMeetingReplyFromValue)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PipeEchoFloor)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_McpPingSequential)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_McpGetMeetingSequential)->Iterations(1)->Unit(benchmark::kMillisecond);
