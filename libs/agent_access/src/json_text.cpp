@@ -1,5 +1,6 @@
 #include "ovrin/agent_access/json_text.hpp"
 
+#include <array>
 #include <exception>
 #include <optional>
 
@@ -61,7 +62,65 @@ private:
   std::optional<std::string> m_error;
 };
 
+// Bytes written as they stand inside a JSON string.
+constexpr std::array<bool, 256> k_verbatim_string_byte = [] {
+  std::array<bool, 256> verbatim{};
+  for (std::size_t c = 0x20; c < 256; ++c) {
+    verbatim[c] = c != '"' && c != '\\';
+  }
+  return verbatim;
+}();
+
 } // namespace
+
+void append_json_string(std::string &out, std::string_view text) {
+  static constexpr char k_hex[] = "0123456789abcdef";
+  out.push_back('"');
+  std::size_t p = 0;
+  while (p < text.size()) {
+    // Runs of bytes that need no escape are appended whole.
+    std::size_t run = p;
+    while (run < text.size() && k_verbatim_string_byte[static_cast<unsigned char>(text[run])]) {
+      ++run;
+    }
+    out.append(text, p, run - p);
+    if (run == text.size()) {
+      break;
+    }
+    const char c = text[run];
+    p = run + 1;
+    switch (c) {
+    case '"':
+      out.append("\\\"");
+      break;
+    case '\\':
+      out.append("\\\\");
+      break;
+    case '\b':
+      out.append("\\b");
+      break;
+    case '\f':
+      out.append("\\f");
+      break;
+    case '\n':
+      out.append("\\n");
+      break;
+    case '\r':
+      out.append("\\r");
+      break;
+    case '\t':
+      out.append("\\t");
+      break;
+    default: {
+      const auto byte = static_cast<unsigned char>(c);
+      out.append("\\u00");
+      out.push_back(k_hex[byte >> 4]);
+      out.push_back(k_hex[byte & 0xF]);
+    }
+    }
+  }
+  out.push_back('"');
+}
 
 std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) {

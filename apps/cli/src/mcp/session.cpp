@@ -163,12 +163,25 @@ void serve_loop(LineReader &reader, const std::shared_ptr<OutputQueue> &out,
 
 std::string response_line(const RequestId &id, Reply reply) {
   using OJson = nlohmann::ordered_json;
+  if (reply) {
+    if (std::string *text = reply->text()) {
+      // The line that the members below would give, with the written result
+      // in place of its value.
+      std::string line = R"({"jsonrpc":"2.0","id":)";
+      line += OJson(id).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      line += R"(,"result":)";
+      line.reserve(line.size() + text->size() + 1);
+      line += *text;
+      line.push_back('}');
+      return line;
+    }
+  }
   OJson message;
   message["jsonrpc"] = "2.0";
   message["id"] = OJson(id);
   std::size_t size = 64;
   if (reply) {
-    message["result"] = std::move(*reply);
+    message["result"] = std::move(reply->value());
   } else {
     auto &error = message["error"];
     error["code"] = reply.error().code;

@@ -17,8 +17,35 @@
 
 namespace ovrin::mcp {
 
-// A request's answer: the result value, or a JSON-RPC error.
-using Reply = std::expected<nlohmann::ordered_json, RpcError>;
+// A request's result: a JSON value, or the value already written as compact
+// JSON text (a large result written straight from stored text, so that no
+// JSON value is built for it). Implicitly made from a value.
+class ReplyResult {
+public:
+  ReplyResult(nlohmann::ordered_json value) : m_value(std::move(value)) {}
+
+  // A result whose compact JSON text is `text`, which must be valid JSON in
+  // the compact form; it is placed into the response as it stands.
+  [[nodiscard]] static ReplyResult written(std::string text) {
+    ReplyResult result(nlohmann::ordered_json{});
+    result.m_text = std::move(text);
+    result.m_written = true;
+    return result;
+  }
+
+  // The value; null for a written result.
+  [[nodiscard]] nlohmann::ordered_json &value() noexcept { return m_value; }
+  // The written text, or null when the result is a value.
+  [[nodiscard]] std::string *text() noexcept { return m_written ? &m_text : nullptr; }
+
+private:
+  nlohmann::ordered_json m_value;
+  std::string m_text;
+  bool m_written = false;
+};
+
+// A request's answer: the result, or a JSON-RPC error.
+using Reply = std::expected<ReplyResult, RpcError>;
 
 // Where a request is handled.
 enum class Execution {

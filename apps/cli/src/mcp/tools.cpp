@@ -1,6 +1,7 @@
 #include "mcp/tools.hpp"
 
 #include "mcp/server.hpp"
+#include "ovrin/agent_access/json_text.hpp"
 
 #include <algorithm>
 
@@ -96,6 +97,18 @@ Reply structured_result(const nlohmann::json &value) {
   } catch (const nlohmann::json::exception &e) {
     return std::unexpected(internal_error(e.what()));
   }
+}
+
+Reply written_structured_result(std::string_view compact_json) {
+  // The members structured_result gives, in its order.
+  std::string text;
+  text.reserve(2 * compact_json.size() + 128);
+  text.append(R"({"content":[{"type":"text","text":)");
+  agent_access::append_json_string(text, compact_json);
+  text.append(R"(}],"structuredContent":)");
+  text.append(compact_json);
+  text.append(R"(,"isError":false})");
+  return ReplyResult::written(std::move(text));
 }
 
 agent_access::MeetingPage without_automatic_titles(agent_access::MeetingPage page) {

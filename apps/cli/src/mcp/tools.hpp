@@ -56,6 +56,11 @@ tool_descriptor(std::string_view name, std::string_view description, nlohmann::j
 // that cannot be written (invalid UTF-8) gives internal_error.
 [[nodiscard]] Reply structured_result(const nlohmann::json &value);
 
+// The structured tool result of a value already written as compact JSON
+// text (valid UTF-8, keys sorted as a generic value keeps them): the bytes
+// structured_result gives for that value, without building it.
+[[nodiscard]] Reply written_structured_result(std::string_view compact_json);
+
 // The structured tool result of a record in its generic JSON form; a record
 // that cannot be converted gives internal_error.
 template <typename Record> [[nodiscard]] Reply record_result(const Record &record) {

@@ -22,4 +22,10 @@ inline constexpr std::size_t k_max_json_depth = 127;
 // text contains a NUL byte". Never throws. Thread-safe (no shared state).
 [[nodiscard]] std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text);
 
+// Appends `text` (valid UTF-8) as a JSON string, quotes included, exactly as
+// the JSON writer writes it: only the quotation mark, the reverse solidus and
+// the control characters U+0000 to U+001F are escaped (\b, \t, \n, \f, \r,
+// else \u00xx in lowercase); every other byte stands as it is. Pure.
+void append_json_string(std::string &out, std::string_view text);
+
 } // namespace ovrin::agent_access
