@@ -2,6 +2,7 @@
 
 #include "stored_word_pages.hpp"
 #include "stored_words.hpp"
+#include "waiting_helper.hpp"
 
 #include "ovrin/agent_access/json_array_scan.hpp"
 #include "ovrin/agent_access/json_forms.hpp"
@@ -69,7 +70,9 @@ bool detail::StoredPageBuilder::add(std::string_view transcript_id, std::string_
   const std::uint64_t page_end = static_cast<std::uint64_t>(m_offset) + m_limit;
   const std::uint64_t first = m_offset > m_total ? m_offset - m_total : 0;
   const std::uint64_t count = page_end > m_total + first ? page_end - m_total - first : 0;
-  const auto scan = scan_json_array(words_json, first, count);
+  const auto scan = m_helper != nullptr
+                        ? scan_json_array_helped(words_json, first, count, *m_helper)
+                        : scan_json_array(words_json, first, count);
   if (!scan) {
     return false;
   }
@@ -158,16 +161,24 @@ get_stored_transcript_page(const db_core::Db &db, GetMeetingTranscriptInput inpu
   }
   const auto offset = input.offset.value_or(0);
   const auto limit = detail::clamp_word_limit(input.limit.value_or(k_default_word_limit));
-  // The words are scanned on the connection's worker where SQLite holds them;
-  // only the page's words are copied out.
-  auto builder = std::make_shared<detail::StoredPageBuilder>(offset, limit);
-  auto read = db_app::visit_session_transcripts(
-                  db.pool, input.meeting_id,
-                  [builder](db_app::SessionTranscriptRow &&row, std::string_view words) {
-                    return builder->add(row.id, words) ? db_app::WordsUtf8::proven
-                                                       : db_app::WordsUtf8::unchecked;
-                  })
-                  .get();
+  // The words are scanned on the connection's worker where SQLite holds them,
+  // this thread checking the second half of each long list meanwhile; only
+  // the page's words are copied out.
+  auto helper = std::make_shared<detail::WaitingHelper>();
+  auto builder = std::make_shared<detail::StoredPageBuilder>(offset, limit, helper.get());
+  auto ended = std::make_shared<std::optional<std::expected<std::size_t, db_core::Error>>>();
+  db_app::visit_session_transcripts(
+      db.pool, input.meeting_id,
+      [builder, helper](db_app::SessionTranscriptRow &&row, std::string_view words) {
+        return builder->add(row.id, words) ? db_app::WordsUtf8::proven
+                                           : db_app::WordsUtf8::unchecked;
+      },
+      [helper, ended](std::expected<std::size_t, db_core::Error> result) {
+        *ended = std::move(result);
+        helper->finish();
+      });
+  helper->serve();
+  auto &read = **ended;
   if (!read) {
     return std::unexpected(Error::load_transcript(std::move(read.error())));
   }

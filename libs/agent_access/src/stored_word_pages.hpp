@@ -1,5 +1,7 @@
 #pragma once
 
+#include "array_split.hpp"
+
 #include "ovrin/agent_access/records.hpp"
 #include "ovrin/agent_access/stored_transcript_page.hpp"
 #include "ovrin/agent_access/transcript_pages.hpp"
@@ -31,7 +33,10 @@ namespace ovrin::agent_access::detail {
 // elements are copied. `limit` must be clamped already. One thread at a time.
 class StoredPageBuilder {
 public:
-  StoredPageBuilder(std::uint32_t offset, std::uint32_t limit) : m_offset(offset), m_limit(limit) {}
+  // With a helper, long lists are checked by two threads (see
+  // scan_json_array_helped).
+  StoredPageBuilder(std::uint32_t offset, std::uint32_t limit, ScanHelper *helper = nullptr)
+      : m_offset(offset), m_limit(limit), m_helper(helper) {}
 
   // Adds the words of one transcript. False when `words_json` is not a JSON
   // array by the reading rules of Transcript::from; it then adds no words.
@@ -43,6 +48,7 @@ public:
 private:
   std::uint32_t m_offset;
   std::uint32_t m_limit;
+  ScanHelper *m_helper;
   std::uint64_t m_total = 0;
   StoredTranscriptPage m_page;
 };
