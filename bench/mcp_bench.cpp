@@ -8,7 +8,9 @@
 //
 // With OVRIN_BENCH_LONG_DB naming the database of scripts/gen-bench-db, also
 // the transcript page of its 100 000-word meeting over the pipes beside the
-// page's transcript statement run bare in-process, p50 of each.
+// page's transcript statement run bare in-process, the same statement through
+// the pool, and the page's access call and tool handler in-process, p50 of
+// each.
 #include "mcp/memory.hpp"
 #include "mcp/server.hpp"
 #include "mcp/session.hpp"
