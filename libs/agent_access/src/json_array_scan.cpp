@@ -75,24 +75,25 @@ template <typename OnElement> bool finish(detail::ArrayScanner &scanner, OnEleme
   }
 }
 
-// The check of the second part: from the guessed boundary to the end, unless
-// told to stop.
+// The check of the second part: from the guessed boundary towards the end.
+// Its state is all here, so a check stopped on one thread goes on, exactly
+// where it stopped, on another.
 struct alignas(64) SecondPart {
   explicit SecondPart(std::string_view text, const char *start) : scanner(text) {
     scanner.start_at(start);
   }
 
+  // Checks elements until the part ends or `stop` is set (the job).
   void run() {
-    const auto note = [this](std::size_t index, std::string_view element) {
-      if (index % k_note_every == 0) {
-        notes.push_back(element.data());
-      }
-    };
-    while (!stop.load(std::memory_order_relaxed)) {
+    while (step == Step::more && !stop.load(std::memory_order_relaxed)) {
       step = scanner.next(note);
-      if (step != Step::more) {
-        return;
-      }
+    }
+  }
+
+  // Checks the elements left, whatever `stop` says.
+  void finish_here() {
+    while (step == Step::more) {
+      step = scanner.next(note);
     }
   }
 
@@ -100,6 +101,17 @@ struct alignas(64) SecondPart {
   std::vector<const char *> notes;
   Step step = Step::more;
   std::atomic<bool> stop{false};
+
+private:
+  struct Note {
+    SecondPart *part;
+    void operator()(std::size_t index, std::string_view element) const {
+      if (index % k_note_every == 0) {
+        part->notes.push_back(element.data());
+      }
+    }
+  };
+  Note note{this};
 };
 
 } // namespace
@@ -155,7 +167,12 @@ std::optional<JsonArrayScan> detail::scan_json_array_split(std::string_view text
     out.size = a.count();
     return out;
   }
+  // The helper stops after its element in progress, and this thread checks
+  // what it has left, so a helper that started late (or runs slowly) never
+  // holds this thread up.
+  b.stop.store(true, std::memory_order_relaxed);
   helper.join();
+  b.finish_here();
   if (b.step != Step::done) {
     return std::nullopt;
   }
