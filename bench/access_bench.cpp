@@ -218,13 +218,15 @@ void BM_parse_words_json(benchmark::State &state) {
 }
 
 // The access layer's own work on the stored word list: checking and counting
-// every word and cutting out the texts of one page's words.
+// every word and cutting out the texts of one page's words (from the word
+// given as the argument).
 void BM_scan_words_json(benchmark::State &state) {
   if (skipped(state)) {
     return;
   }
+  const auto first = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
-    auto scan = agent_access::scan_json_array(Bench::get().words_json(), 0, 500);
+    auto scan = agent_access::scan_json_array(Bench::get().words_json(), first, 500);
     if (!scan || scan->size != 100000U) {
       state.SkipWithError("unexpected scan");
       return;
@@ -386,7 +388,7 @@ BENCHMARK(BM_get_meeting_sequential_long)->UseRealTime()->Unit(benchmark::kMicro
 BENCHMARK(BM_transcript_page)->Arg(0)->Arg(99500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_transcript_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parse_words_json)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_scan_words_json)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scan_words_json)->Arg(0)->Arg(50000)->Unit(benchmark::kMillisecond);
 #if OVRIN_BENCH_SIMDJSON
 BENCHMARK(BM_simdjson_dom_words_json)->Unit(benchmark::kMillisecond);
 #endif

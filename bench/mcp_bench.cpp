@@ -8,7 +8,9 @@
 //
 // With OVRIN_BENCH_LONG_DB naming the database of scripts/gen-bench-db, also
 // the transcript page of its 100 000-word meeting over the pipes beside the
-// page's transcript statement run bare in-process, p50 of each.
+// page's transcript statement run bare in-process, the same statement through
+// the pool, and the page's access call and tool handler in-process, p50 of
+// each.
 #include "mcp/memory.hpp"
 #include "mcp/server.hpp"
 #include "mcp/session.hpp"
@@ -16,6 +18,8 @@
 #include "mcp/transport.hpp"
 #include "ovrin/agent_access/json_writer.hpp"
 #include "ovrin/agent_access/meeting_load.hpp"
+#include "ovrin/agent_access/transcript_pages.hpp"
+#include "ovrin/db_app/session_ops.hpp"
 #include "statements.hpp"
 
 #include <sqlite3.h>
@@ -414,7 +418,78 @@ void BM_TranscriptStatementBare(benchmark::State &state) {
   sqlite3_close(conn);
 }
 
+// The same statement through the pool, each row handed to a sink that only
+// looks at the word text's size (and claims its UTF-8 checked, so that no
+// check runs): the floor of the pooled read of the page.
+void BM_TranscriptStatementPooled(benchmark::State &state) {
+  const char *path = long_db_path(state);
+  if (path == nullptr) {
+    return;
+  }
+  auto db = ovrin::db_core::Db::connect_local_read_only(path);
+  if (!db) {
+    state.SkipWithError(db.error().message().c_str());
+    return;
+  }
+  std::vector<double> latencies;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    const auto begun = Clock::now();
+    std::size_t bytes = 0;
+    auto read = ovrin::db_app::visit_session_transcripts(
+                    db->pool, "bench-target",
+                    [&bytes](ovrin::db_app::SessionTranscriptRow &&, std::string_view words) {
+                      bytes += words.size();
+                      return ovrin::db_app::WordsUtf8::proven;
+                    })
+                    .get();
+    latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begun).count());
+    if (!read) {
+      state.SkipWithError(read.error().message().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  report(state, std::move(latencies), std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+// The page of BM_McpTranscriptPageSequential in-process: the access call
+// alone (`access`), and the tool handler with its response line (`tool`).
+void transcript_in_process(benchmark::State &state, bool with_tool) {
+  const char *path = long_db_path(state);
+  if (path == nullptr) {
+    return;
+  }
+  auto db = ovrin::db_core::Db::connect_local_read_only(path);
+  if (!db) {
+    state.SkipWithError(db.error().message().c_str());
+    return;
+  }
+  const ovrin::mcp::OvrinMcpServer server(std::make_shared<ovrin::db_core::Db>(std::move(*db)));
+  std::vector<double> latencies;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    const auto begun = Clock::now();
+    ovrin::agent_access::GetMeetingTranscriptInput input{"bench-target", 50000, 500};
+    if (with_tool) {
+      auto line = ovrin::mcp::response_line(1, server.get_meeting_transcript(std::move(input)));
+      benchmark::DoNotOptimize(line);
+    } else {
+      auto page = ovrin::agent_access::get_meeting_transcript(server.db(), std::move(input));
+      benchmark::DoNotOptimize(page);
+    }
+    latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begun).count());
+  }
+  report(state, std::move(latencies), std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+void BM_TranscriptPageInProcess(benchmark::State &state) { transcript_in_process(state, false); }
+void BM_TranscriptToolInProcess(benchmark::State &state) { transcript_in_process(state, true); }
+
 BENCHMARK(BM_TranscriptStatementBare)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranscriptStatementPooled)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranscriptPageInProcess)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranscriptToolInProcess)->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_McpTranscriptPageSequential)->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetMeetingInProcess)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetMeetingToolInProcess)->Iterations(k_requests)->Unit(benchmark::kMicrosecond);

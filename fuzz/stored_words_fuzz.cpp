@@ -1,6 +1,8 @@
 // Differential check: every element of a stored word list, written from its
 // text in place, must give the bytes the JSON writer gives for its parsed
-// value (pretty at two depths, and compact), and the same word text.
+// value (pretty at two depths, and compact), and the same word text; written
+// as a page word (an object tagged with its transcript's id), the bytes of
+// the parsed value so tagged.
 #include "stored_words.hpp"
 #include "words.hpp"
 
@@ -38,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   std::size_t index = 0;
   std::string scratch;
+  static const std::string k_id = "tr\"\u00e9\n";
+  static const detail::WordTag tag(k_id);
   (void)for_each_json_array_element(text, [&](std::size_t, std::string_view element) {
     const auto &value = (*parsed)[index++];
     if (detail::element_word_text(element, scratch) != detail::word_text(value)) {
@@ -54,6 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     detail::append_element(compact, element, detail::JsonForm::compact, 0);
     if (compact != value.dump()) {
       std::abort();
+    }
+    auto tagged = value;
+    if (tagged.is_object()) {
+      tagged["transcript_id"] = tag.id;
+    }
+    for (const auto form : {detail::JsonForm::compact, detail::JsonForm::pretty}) {
+      std::string page_word;
+      detail::append_tagged_element(page_word, element, tag, form, 1);
+      if (page_word !=
+          (form == detail::JsonForm::compact ? tagged.dump() : nested(tagged.dump(2), 1))) {
+        std::abort();
+      }
     }
   });
   return 0;

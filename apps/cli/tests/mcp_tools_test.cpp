@@ -1,9 +1,11 @@
 #include "mcp/tools.hpp"
 #include "mcp_server_fixture.hpp"
 #include "ovrin/agent_access/meeting_load.hpp"
+#include "ovrin/agent_access/transcript_pages.hpp"
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace ovrin::mcp {
 namespace {
@@ -150,6 +152,56 @@ TEST_F(Tools, CallsAndTheirErrors) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(answer(c.line), c.reply);
+  }
+}
+
+// The page's reply is written from the words' stored text; it must be the
+// reply of the page built as a value (the parsed transcripts paged), whatever
+// the words hold and whatever the request id is.
+TEST_F(Tools, TranscriptPageRepliesAreThoseOfThePageAsAValue) {
+  m_db.meeting("m1");
+  m_db.transcript(
+      "t\"\\\u00e9\x01", "m1",
+      {{"started_at_ms", 1},
+       {"words_json",
+        R"([{"text":" caf\u00e9 ","speaker":"S","start_ms":1,"end_ms":2},"bare",{"text":"\n\"q\""},)"
+        R"({"transcript_id":"old","text":"a","transcript_id":3},{"\u0074ranscript_id":"e"},)"
+        R"({"z":1.50,"a":[{"y":1,"b":-0}],"text":"nested"},12345678901234567890123,{},)"
+        R"({"transcript_i":1,"transcripts":2,"~":3,"\u00e9":4,"text":"keys"},[1,{"b":2,"a":1}]])"}});
+  m_db.transcript("t2", "m1",
+                  {{"started_at_ms", 2}, {"words_json", R"([{"text":"two"},7,{"text":"three"}])"}});
+  m_db.transcript("t3", "m1", {{"started_at_ms", 3}, {"words_json", "not a list"}});
+  const auto transcripts = agent_access::load_transcripts(server().db(), "m1");
+  ASSERT_TRUE(transcripts.has_value());
+  struct Case {
+    nlohmann::json id;
+    std::optional<std::uint32_t> offset;
+    std::optional<std::uint32_t> limit;
+  };
+  const Case cases[] = {{1, std::nullopt, std::nullopt},
+                        {"s\"\u00e9\\", 0, 500},
+                        {-7, 3, 4},
+                        {2, 9, 3},
+                        {3, 12, 1},
+                        {4, 13, 10}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id.dump());
+    nlohmann::json arguments = {{"meeting_id", "m1"}};
+    if (c.offset) {
+      arguments["offset"] = *c.offset;
+    }
+    if (c.limit) {
+      arguments["limit"] = *c.limit;
+    }
+    const auto line =
+        nlohmann::json{{"jsonrpc", "2.0"},
+                       {"id", c.id},
+                       {"method", "tools/call"},
+                       {"params", {{"name", "get_meeting_transcript"}, {"arguments", arguments}}}}
+            .dump();
+    const auto page = agent_access::transcript_page("m1", *transcripts, c.offset.value_or(0),
+                                                    c.limit.value_or(200));
+    EXPECT_EQ(answer(line), response_line(c.id, record_result(page)));
   }
 }
 

@@ -1,230 +1,18 @@
 #include "ovrin/agent_access/json_array_scan.hpp"
 
-#include "element_shape.hpp"
-#include "json_grammar.hpp"
+#include "array_scanner.hpp"
+#include "array_split.hpp"
 
-#include <array>
-#include <cstring>
+#include <algorithm>
+#include <atomic>
 #include <string>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <vector>
 
 namespace ovrin::agent_access {
 
 namespace {
 
-// The grammar over a whole word list, with the elements after a flat word
-// object checked against its layout first.
-class Scanner : public detail::JsonGrammar {
-public:
-  using JsonGrammar::JsonGrammar;
-
-  // Checks the whole text as one array, calling `on_element` with each
-  // element's text in order; false when the text is no such array.
-  template <typename OnElement> bool scan_array(OnElement &&on_element, std::size_t &size) {
-    skip_ws();
-    if (m_p == m_end || *m_p != '[') {
-      return false;
-    }
-    ++m_p;
-    skip_ws();
-    if (m_p != m_end && *m_p == ']') {
-      ++m_p;
-      return at_end();
-    }
-    std::size_t index = 0;
-    while (true) {
-      skip_ws();
-      const char *start = m_p;
-      if (m_grammar_only > 0) {
-        // Layouts have kept missing: the grammar alone for a while.
-        --m_grammar_only;
-        if (!value(2)) {
-          return false;
-        }
-      } else if (!matches_a_shape(start)) {
-        // Checked by the grammar; its layout then serves the elements after,
-        // in place of the layout matched less recently.
-        m_p = start;
-        if (!value(2)) {
-          return false;
-        }
-        m_last = 1 - m_last;
-        (void)m_shapes[m_last].learn(
-            std::string_view(start, static_cast<std::size_t>(m_p - start)));
-        if (++m_misses == k_misses_before_pause) {
-          m_misses = 0;
-          m_grammar_only = k_grammar_only_elements;
-        }
-      } else {
-        m_misses = 0;
-      }
-      on_element(index, std::string_view(start, static_cast<std::size_t>(m_p - start)));
-      ++index;
-      skip_ws();
-      if (m_p == m_end) {
-        return false;
-      }
-      if (*m_p == ',') {
-        ++m_p;
-        continue;
-      }
-      if (*m_p != ']') {
-        return false;
-      }
-      ++m_p;
-      size = index;
-      return at_end();
-    }
-  }
-
-private:
-  // Whether the element at `start` has one of the two layouts kept (the one
-  // matched last is tried first: word lists often mix two kinds of word);
-  // m_p is then past it.
-  bool matches_a_shape(const char *start) {
-    for (const std::size_t which : {m_last, 1 - m_last}) {
-      if (m_shapes[which].known()) {
-        m_p = start;
-        if (matches_shape(m_shapes[which])) {
-          m_last = which;
-          return true;
-        }
-      }
-    }
-    return false;
-  }
-
-  // Whether the element at m_p has the layout `shape`, with every value token
-  // valid by the rules below; m_p is then past it. False says nothing about
-  // the element's validity: the grammar decides.
-  bool matches_shape(const detail::ElementShape &shape) {
-    for (const auto &step : shape) {
-      switch (step.kind) {
-      case detail::ShapeStep::Kind::bytes:
-        if (!same_bytes(step)) {
-          return false;
-        }
-        break;
-      case detail::ShapeStep::Kind::string:
-        if (m_p == m_end || *m_p != '"' || !quick_string()) {
-          return false;
-        }
-        break;
-      case detail::ShapeStep::Kind::number:
-        if (m_p == m_end || !quick_number()) {
-          return false;
-        }
-        break;
-      case detail::ShapeStep::Kind::literal:
-        if (m_p == m_end || !(*m_p == 't'   ? literal("true")
-                              : *m_p == 'f' ? literal("false")
-                                            : literal("null"))) {
-          return false;
-        }
-        break;
-      }
-    }
-    return true;
-  }
-
-  // A string token, as string() checks it; plain printable ASCII is skipped
-  // sixteen bytes at a time, anything else is left to string().
-  bool quick_string() {
-#if defined(__SSE2__)
-    const char *p = m_p + 1;
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i space = _mm_set1_epi8(' ');
-    while (m_end - p >= 16) {
-      const __m128i got = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-      // Bytes of 0x80 and above compare below the space as signed values.
-      const __m128i special =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(got, quote), _mm_cmpeq_epi8(got, backslash)),
-                       _mm_cmplt_epi8(got, space));
-      const auto found = static_cast<unsigned>(_mm_movemask_epi8(special));
-      if (found != 0) {
-        p += __builtin_ctz(found);
-        if (*p != '"') {
-          break;
-        }
-        m_p = p + 1;
-        return true;
-      }
-      p += 16;
-    }
-#endif
-    return string();
-  }
-
-  // A number token, as number() checks it; integers of up to 15 digits need
-  // no further look.
-  bool quick_number() {
-    const char *p = m_p;
-    if (*p == '-') {
-      ++p;
-    }
-    std::ptrdiff_t count = 0;
-#if defined(__SSE2__)
-    if (m_end - p >= 16) {
-      // The digits are the bytes from '0' to '9'; their run is found in one
-      // step instead of a loop whose end is mispredicted.
-      const __m128i got = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-      const __m128i shifted = _mm_sub_epi8(got, _mm_set1_epi8(static_cast<char>('0' - 128)));
-      const __m128i non_digit = _mm_cmpgt_epi8(shifted, _mm_set1_epi8(static_cast<char>(9 - 128)));
-      const auto stops = static_cast<unsigned>(_mm_movemask_epi8(non_digit)) | 0x10000U;
-      count = __builtin_ctz(stops);
-    } else
-#endif
-    {
-      while (p + count != m_end && digit(p[count]) && count < 16) {
-        ++count;
-      }
-    }
-    p += count;
-    if (count == 0 || count > 15 || (count > 1 && p[-count] == '0') ||
-        (p != m_end && (*p == '.' || *p == 'e' || *p == 'E'))) {
-      return number();
-    }
-    m_p = p;
-    return true;
-  }
-
-  // The step's bytes stand at m_p; m_p is then past them.
-  bool same_bytes(const detail::ShapeStep &step) {
-    const auto left = static_cast<std::size_t>(m_end - m_p);
-#if defined(__SSE2__)
-    if (left >= step.text.size()) {
-      const __m128i got = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_p));
-      const __m128i want = _mm_load_si128(reinterpret_cast<const __m128i *>(step.text.data()));
-      const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(got, want)));
-      if ((equal & step.mask) != step.mask) {
-        return false;
-      }
-      m_p += step.size;
-      return true;
-    }
-#endif
-    if (left < step.size || std::memcmp(m_p, step.text.data(), step.size) != 0) {
-      return false;
-    }
-    m_p += step.size;
-    return true;
-  }
-
-  // After this many elements in a row that match neither layout, the next
-  // k_grammar_only_elements are checked by the grammar alone, so that a list
-  // of ever-changing elements costs little more than the grammar.
-  static constexpr std::size_t k_misses_before_pause = 4;
-  static constexpr std::size_t k_grammar_only_elements = 256;
-
-  std::array<detail::ElementShape, 2> m_shapes{};
-  std::size_t m_last = 0;
-  std::size_t m_misses = 0;
-  std::size_t m_grammar_only = 0;
-};
+constexpr std::string_view k_bom = "\xEF\xBB\xBF";
 
 // The scan behind both entry points, with the visitor inlined.
 template <typename Visit>
@@ -232,10 +20,10 @@ std::optional<std::size_t> for_each_element(std::string_view text, Visit &&visit
   // The grammar refuses a NUL byte wherever it stands, so the text is not
   // searched for one first (that search cost a tenth of the scan); a leading
   // byte order mark is refused here without starting the scanner.
-  if (text.starts_with("\xEF\xBB\xBF")) {
+  if (text.starts_with(k_bom)) {
     return std::nullopt;
   }
-  Scanner scanner(text);
+  detail::ArrayScanner scanner(text);
   std::size_t size = 0;
   if (!scanner.scan_array(visit, size)) {
     return std::nullopt;
@@ -243,13 +31,186 @@ std::optional<std::size_t> for_each_element(std::string_view text, Visit &&visit
   return size;
 }
 
+using Step = detail::ArrayScanner::Step;
+
+// The second part notes where every this many of its elements start, so
+// that a page in it is found again from the nearest note.
+constexpr std::size_t k_note_every = 64;
+// How many bytes of the first element a split point must repeat, and how far
+// from where the search starts one is looked for.
+constexpr std::size_t k_split_prefix = 8;
+constexpr std::size_t k_split_search = std::size_t{1} << 16;
+
+// Whether element `index` belongs to the requested ones.
+bool requested(std::size_t index, std::size_t first, std::size_t count) {
+  return index >= first && index - first < count;
+}
+
+// A likely element boundary at or after `from`: just past the comma of a
+// "}," that is followed by the first bytes of the array's first element,
+// which must be an object. Null when there is none. A guess only: the bytes
+// may stand inside a string or a nested value.
+const char *split_point(std::string_view text, const char *first_element, std::size_t from) {
+  const std::string_view rest = text.substr(static_cast<std::size_t>(first_element - text.data()));
+  if (rest.empty() || rest.front() != '{' || from >= text.size()) {
+    return nullptr;
+  }
+  std::string pattern = "},";
+  pattern.append(rest.substr(0, std::min(rest.size(), k_split_prefix)));
+  const auto found = text.substr(from, k_split_search).find(pattern);
+  return found == std::string_view::npos ? nullptr : text.data() + from + found + 2;
+}
+
+// Runs `scanner` to the end of the array; false when it fails.
+template <typename OnElement> bool finish(detail::ArrayScanner &scanner, OnElement &&on_element) {
+  while (true) {
+    switch (scanner.next(on_element)) {
+    case Step::more:
+      continue;
+    case Step::done:
+      return true;
+    case Step::failed:
+      return false;
+    }
+  }
+}
+
+// The check of the second part: from the guessed boundary towards the end.
+// Its state is all here, so a check stopped on one thread goes on, exactly
+// where it stopped, on another.
+struct alignas(64) SecondPart {
+  explicit SecondPart(std::string_view text, const char *start) : scanner(text) {
+    scanner.start_at(start);
+  }
+
+  // Checks elements until the part ends or `stop` is set (the job).
+  void run() {
+    while (step == Step::more && !stop.load(std::memory_order_relaxed)) {
+      step = scanner.next(note);
+    }
+  }
+
+  // Checks the elements left, whatever `stop` says.
+  void finish_here() {
+    while (step == Step::more) {
+      step = scanner.next(note);
+    }
+  }
+
+  detail::ArrayScanner scanner;
+  std::vector<const char *> notes;
+  Step step = Step::more;
+  std::atomic<bool> stop{false};
+
+private:
+  struct Note {
+    SecondPart *part;
+    void operator()(std::size_t index, std::string_view element) const {
+      if (index % k_note_every == 0) {
+        part->notes.push_back(element.data());
+      }
+    }
+  };
+  Note note{this};
+};
+
 } // namespace
+
+std::optional<JsonArrayScan> detail::scan_json_array_split(std::string_view text, std::size_t first,
+                                                           std::size_t count, ScanHelper &helper,
+                                                           std::size_t split_from,
+                                                           std::size_t min_size) {
+  if (text.size() < min_size) {
+    return scan_json_array(text, first, count);
+  }
+  if (text.starts_with(k_bom)) {
+    return std::nullopt;
+  }
+  JsonArrayScan out;
+  const auto on_first = [&](std::size_t index, std::string_view element) {
+    if (requested(index, first, count)) {
+      out.elements.push_back(element);
+    }
+  };
+  ArrayScanner a(text);
+  bool closed = false;
+  bool closed_ok = false;
+  if (!a.open(closed, closed_ok)) {
+    return std::nullopt;
+  }
+  if (closed) {
+    return closed_ok ? std::optional(out) : std::nullopt;
+  }
+  const char *split = split_point(text, a.position(), split_from);
+  if (split == nullptr) {
+    if (!finish(a, on_first)) {
+      return std::nullopt;
+    }
+    out.size = a.count();
+    return out;
+  }
+  SecondPart b(text, split);
+  std::function<void()> job = [&b] { b.run(); };
+  helper.post(job);
+  Step a_step = Step::more;
+  while (a_step == Step::more && a.position() < split) {
+    a_step = a.next(on_first);
+  }
+  if (a_step != Step::more || a.position() != split) {
+    // The guess was no element boundary, the array ended before it, or the
+    // first part failed: the second part counts for nothing.
+    b.stop.store(true, std::memory_order_relaxed);
+    helper.join();
+    if (a_step == Step::failed || (a_step == Step::more && !finish(a, on_first))) {
+      return std::nullopt;
+    }
+    out.size = a.count();
+    return out;
+  }
+  // The helper stops after its element in progress, and this thread checks
+  // what it has left, so a helper that started late (or runs slowly) never
+  // holds this thread up.
+  b.stop.store(true, std::memory_order_relaxed);
+  helper.join();
+  b.finish_here();
+  if (b.step != Step::done) {
+    return std::nullopt;
+  }
+  const std::size_t before = a.count();
+  out.size = before + b.scanner.count();
+  // The requested elements of the second part, found again from the note
+  // before the first of them; that part is known to be valid.
+  const std::size_t from = std::max(first, before);
+  if (from < out.size && requested(from, first, count)) {
+    const std::size_t note = (from - before) / k_note_every;
+    ArrayScanner c(text);
+    c.start_at(b.notes[note]);
+    const std::size_t base = before + note * k_note_every;
+    bool past = false;
+    const auto on_again = [&](std::size_t index, std::string_view element) {
+      if (requested(base + index, first, count)) {
+        out.elements.push_back(element);
+      } else if (base + index >= from) {
+        past = true;
+      }
+    };
+    while (!past && c.next(on_again) == Step::more) {
+    }
+  }
+  return out;
+}
+
+std::optional<JsonArrayScan> detail::scan_json_array_helped(std::string_view text,
+                                                            std::size_t first, std::size_t count,
+                                                            ScanHelper &helper) {
+  return scan_json_array_split(text, first, count, helper, text.size() / 2, k_min_split_size);
+}
 
 std::optional<JsonArrayScan> scan_json_array(std::string_view text, std::size_t first,
                                              std::size_t count) {
   JsonArrayScan out;
   const auto size = for_each_element(text, [&](std::size_t index, std::string_view element) {
-    if (index >= first && index - first < count) {
+    if (requested(index, first, count)) {
       out.elements.push_back(element);
     }
   });

@@ -3,6 +3,7 @@
 #include "words.hpp"
 
 #include "ovrin/agent_access/json_text.hpp"
+#include "ovrin/agent_access/json_writer.hpp"
 #include "ovrin/text/utf8.hpp"
 #include "ovrin/text/whitespace.hpp"
 
@@ -171,48 +172,6 @@ void append_unescaped(std::string &out, std::string_view token) {
   }
 }
 
-// Appends `text` (valid UTF-8) as the JSON writer writes a string: only the
-// quotation mark, the reverse solidus and control characters are escaped.
-void append_escaped(std::string &out, std::string_view text) {
-  static constexpr char k_hex[] = "0123456789abcdef";
-  out.push_back('"');
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-    case '"':
-      out.append("\\\"");
-      break;
-    case '\\':
-      out.append("\\\\");
-      break;
-    case '\b':
-      out.append("\\b");
-      break;
-    case '\f':
-      out.append("\\f");
-      break;
-    case '\n':
-      out.append("\\n");
-      break;
-    case '\r':
-      out.append("\\r");
-      break;
-    case '\t':
-      out.append("\\t");
-      break;
-    default:
-      if (byte < 0x20) {
-        out.append("\\u00");
-        out.push_back(k_hex[byte >> 4]);
-        out.push_back(k_hex[byte & 0xF]);
-      } else {
-        out.push_back(c);
-      }
-    }
-  }
-  out.push_back('"');
-}
-
 // Appends a member's value as the writer writes it.
 void append_token(std::string &out, const Member &member) {
   if (!member.escaped) {
@@ -221,7 +180,8 @@ void append_token(std::string &out, const Member &member) {
   }
   std::string text;
   append_unescaped(text, member.value);
-  append_escaped(out, text);
+  // The stored text was checked as UTF-8 when the word list was read.
+  (void)append_json_string(out, text);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -272,6 +232,42 @@ void append_key(std::string &out, std::string_view key, JsonForm form) {
   out.append(key);
   out.append(form == JsonForm::pretty ? "\": " : "\":");
 }
+
+// Writes the members of an object that writes_verbatim accepted, in their
+// order, with `extra` (if any) placed where its key sorts among them; `extra`
+// shares no key with them.
+void append_members(std::string &out, const PlainObject &object, const Member *extra, JsonForm form,
+                    int depth) {
+  if (object.size == 0 && extra == nullptr) {
+    out.append("{}");
+    return;
+  }
+  out.push_back('{');
+  bool first = true;
+  const auto put = [&](const Member &member) {
+    if (!first) {
+      out.push_back(',');
+    }
+    first = false;
+    append_newline(out, form, depth + 1);
+    append_key(out, member.key, form);
+    append_token(out, member);
+  };
+  for (std::size_t i = 0; i < object.size; ++i) {
+    if (extra != nullptr && extra->key < object.members[i].key) {
+      put(*extra);
+      extra = nullptr;
+    }
+    put(object.members[i]);
+  }
+  if (extra != nullptr) {
+    put(*extra);
+  }
+  append_newline(out, form, depth);
+  out.push_back('}');
+}
+
+constexpr std::string_view k_tag_key = "transcript_id";
 
 } // namespace
 
@@ -342,21 +338,7 @@ std::string_view element_word_text(std::string_view element, std::string &scratc
 void append_element(std::string &out, std::string_view element, JsonForm form, int depth) {
   PlainObject object;
   if (plain_object(element, object) && writes_verbatim(object)) {
-    if (object.size == 0) {
-      out.append("{}");
-      return;
-    }
-    out.push_back('{');
-    for (std::size_t i = 0; i < object.size; ++i) {
-      if (i > 0) {
-        out.push_back(',');
-      }
-      append_newline(out, form, depth + 1);
-      append_key(out, object.members[i].key, form);
-      append_token(out, object.members[i]);
-    }
-    append_newline(out, form, depth);
-    out.push_back('}');
+    append_members(out, object, nullptr, form, depth);
     return;
   }
   if (element.front() == '"') {
@@ -365,6 +347,39 @@ void append_element(std::string &out, std::string_view element, JsonForm form, i
   }
   auto parsed = parse_json_text(element);
   append_value(out, parsed ? *parsed : nlohmann::json(), form, depth);
+}
+
+WordTag::WordTag(std::string_view transcript_id) : id(transcript_id) {
+  // Ids come from the row readers, which refuse text that is not UTF-8.
+  (void)append_json_string(token, transcript_id);
+}
+
+void append_tagged_element(std::string &out, std::string_view element, const WordTag &tag,
+                           JsonForm form, int depth) {
+  if (element.front() != '{') {
+    append_element(out, element, form, depth);
+    return;
+  }
+  PlainObject object;
+  if (plain_object(element, object)) {
+    // The members the tag replaces go first, so that their duplicates do not
+    // send the object to the reader.
+    const auto begin = object.members.begin();
+    const auto kept = std::remove_if(begin, begin + static_cast<std::ptrdiff_t>(object.size),
+                                     [](const Member &m) { return m.key == k_tag_key; });
+    object.size = static_cast<std::size_t>(kept - begin);
+    if (writes_verbatim(object)) {
+      const Member member{k_tag_key, tag.token, false};
+      append_members(out, object, &member, form, depth);
+      return;
+    }
+  }
+  auto parsed = parse_json_text(element);
+  nlohmann::json value = parsed ? std::move(*parsed) : nlohmann::json();
+  if (value.is_object()) {
+    value[std::string(k_tag_key)] = std::string(tag.id);
+  }
+  append_value(out, value, form, depth);
 }
 
 } // namespace ovrin::agent_access::detail

@@ -35,4 +35,19 @@ void append_value(std::string &out, const Json &value, JsonForm form, int depth)
 // writes its parsed value in `form` at nesting `depth`, object keys sorted.
 void append_element(std::string &out, std::string_view element, JsonForm form, int depth);
 
+// The transcript id that tags the object words of a page: its text (valid
+// UTF-8) and that text written as a JSON string.
+struct WordTag {
+  explicit WordTag(std::string_view transcript_id);
+  std::string_view id;
+  std::string token;
+};
+
+// Appends one stored word element (valid JSON) as a page holds it: an object
+// with its member "transcript_id" set to the tag's id, any earlier such
+// members replaced, written as append_element writes the result; any other
+// element as append_element writes it.
+void append_tagged_element(std::string &out, std::string_view element, const WordTag &tag,
+                           JsonForm form, int depth);
+
 } // namespace ovrin::agent_access::detail

@@ -1,9 +1,15 @@
+#include "array_split.hpp"
+#include "waiting_helper.hpp"
+
 #include "ovrin/agent_access/json_array_scan.hpp"
 #include "ovrin/agent_access/json_text.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <string>
+#include <thread>
 
 namespace ovrin::agent_access {
 namespace {
@@ -261,6 +267,106 @@ TEST(ScanJsonArray, PicksOnlyTheRequestedElements) {
   ASSERT_TRUE(past.has_value());
   EXPECT_EQ(past->size, 2U);
   EXPECT_TRUE(past->elements.empty());
+}
+
+// Runs the job when it is posted, or only when it is joined (by then the
+// first part has told it whether to stop).
+class InlineHelper final : public detail::ScanHelper {
+public:
+  explicit InlineHelper(bool at_post) : m_at_post(at_post) {}
+  void post(std::function<void()> &job) override {
+    if (m_at_post) {
+      job();
+    } else {
+      m_job = &job;
+    }
+  }
+  void join() override {
+    if (m_job != nullptr) {
+      (*m_job)();
+      m_job = nullptr;
+    }
+  }
+
+private:
+  bool m_at_post;
+  std::function<void()> *m_job = nullptr;
+};
+
+std::string words(std::size_t n, std::size_t bad, bool nested) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < n; ++i) {
+    out += i > 0 ? "," : "";
+    if (i == bad) {
+      out += R"({"text":"bad","n":01})";
+    } else if (nested) {
+      out += fmt::format(R"({{"text":"w{}","alts":[{{"text":"x"}},{{"text":"y"}}]}})", i);
+    } else {
+      out += fmt::format(R"({{"text":"w{}","speaker":"S","start_ms":{}}})", i, i * 300);
+    }
+  }
+  return out + "]";
+}
+
+// A list whose first element is "{}", with "},{}" inside its strings.
+std::string guesses_in_strings() {
+  std::string out = "[{}";
+  for (int i = 0; i < 200; ++i) {
+    out += i % 3 == 0 ? R"(,"a},{}b\"},{}")" : ",{}";
+  }
+  return out + "]";
+}
+
+// Checked in two parts, a list gives what one part gives, wherever the second
+// part is guessed to start (inside a string or a nested value too) and
+// however the helper runs it: at once, late, or on another thread.
+TEST(ScanJsonArray, TwoPartsAgreeWithOne) {
+  constexpr std::size_t k_none = static_cast<std::size_t>(-1);
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"flat words", words(300, k_none, false)},
+      {"nested words", words(300, k_none, true)},
+      {"fault in the first half", words(300, 40, false)},
+      {"fault in the second half", words(300, 250, false)},
+      {"fault in the last word", words(300, 299, true)},
+      {"bytes after the array", words(300, k_none, false) + " x"},
+      {"unclosed", words(300, k_none, false).substr(0, 5000)},
+      {"guesses inside strings", guesses_in_strings()},
+      {"one element", R"([{"text":"only","a":1}])"},
+      {"no object first", R"([1,{"text":"a"},{"text":"b"}])"},
+      {"empty", "[ ]"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto expected = scan_json_array(c.text, 140, 30);
+    const auto step = std::max<std::size_t>(1, c.text.size() / 97);
+    for (std::size_t from = 0; from < c.text.size(); from += step) {
+      for (const bool at_post : {true, false}) {
+        InlineHelper helper(at_post);
+        const auto split = detail::scan_json_array_split(c.text, 140, 30, helper, from, 0);
+        ASSERT_EQ(split.has_value(), expected.has_value()) << from;
+        if (expected) {
+          EXPECT_EQ(split->size, expected->size) << from;
+          EXPECT_EQ(split->elements, expected->elements) << from;
+        }
+      }
+    }
+    detail::WaitingHelper waiting;
+    std::optional<JsonArrayScan> threaded;
+    std::thread worker([&] {
+      threaded = detail::scan_json_array_split(c.text, 140, 30, waiting, c.text.size() / 2, 0);
+      waiting.finish();
+    });
+    waiting.serve();
+    worker.join();
+    ASSERT_EQ(threaded.has_value(), expected.has_value());
+    if (expected) {
+      EXPECT_EQ(threaded->elements, expected->elements);
+    }
+  }
 }
 
 } // namespace

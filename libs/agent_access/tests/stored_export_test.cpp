@@ -1,6 +1,7 @@
 #include "ovrin/agent_access/json_forms.hpp"
 #include "ovrin/agent_access/meeting_load.hpp"
 #include "ovrin/agent_access/stored_export.hpp"
+#include "ovrin/agent_access/stored_transcript_page.hpp"
 #include "ovrin/agent_access/transcript_pages.hpp"
 
 #include "support/fixture_db.hpp"
@@ -44,6 +45,11 @@ const char *const k_word_lists[] = {
     R"([{"text":"\u00E9t\u00e9 \/ \ud834\udd1e \u001f\u007f\b\f\r","end_ms":3,"speaker":"S\"q\""}])",
     R"(["\u0000\\\"x",{"s":"tab\there","text":"\t\n spaced \u2028"},{"text":"a\\"}])",
     R"([{"\u0074ext":"escaped key","b":1},{"text":"\u00e9","text":"last \u00e8"}])",
+    R"([{"transcript_id":"old","text":"a"},{"text":"b","transcript_id":1,"transcript_id":2}])",
+    R"([{"\u0074ranscript_id":"esc","text":"c"},{"transcript_id":{"x":[1]}},{"transcript_id":null}])",
+    R"([{"transcript_i":1,"transcript_idz":2,"transcripts":3,"Transcript_id":4,"~":5,"\u00e9":6}])",
+    R"([{"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,"k":11,"l":12,"m":13,"n":14,"o":15,"text":"sixteen"}])",
+    R"([{"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,"k":11,"l":12,"m":13,"n":14,"transcript_id":0,"text":"tagged sixteen"}])",
     "[1e400]",
     "not json",
     R"({"text":"object"})",
@@ -74,6 +80,10 @@ std::string generated_words(std::size_t count) {
       break;
     case 3:
       out += fmt::format(R"({{"text":"\u00e9t\u00e9\n{}","end_ms":{},"speaker":"\"S\""}})", i, i);
+      break;
+    case 4:
+      out += fmt::format(
+          R"({{"transcript_id":"old","text":"w{}","text":"last","z":[{{"b":1,"a":2}}]}})", i);
       break;
     default:
       out += fmt::format(R"({{"text":"word{}","speaker":"Speaker {}","start_ms":{},"end_ms":{}}})",
@@ -114,6 +124,10 @@ void fill(test::FixtureDb &f) {
                Columns{{"started_at_ms", 1}, {"words_json", generated_words(20000)}});
   f.transcript("long-b", "long",
                Columns{{"started_at_ms", 2}, {"words_json", generated_words(301)}});
+  f.meeting("tags");
+  f.transcript("t\"\\\u00e9\n\x01", "tags",
+               Columns{{"started_at_ms", 1}, {"words_json", generated_words(40)}});
+  f.transcript("t-plain", "tags", Columns{{"started_at_ms", 2}, {"words_json", k_word_lists[12]}});
   f.meeting("none");
 }
 
@@ -152,18 +166,25 @@ TEST(GetMeetingTranscript, PagesOfStoredWordsMatchTheParsedTranscripts) {
     std::uint32_t offset;
     std::uint32_t limit;
   };
-  const Case cases[] = {{"m1", 0, 500},     {"m1", 3, 7},        {"m1", 40, 5},
-                        {"long", 0, 200},   {"long", 19990, 20}, {"long", 19999, 500},
-                        {"long", 20301, 1}, {"none", 0, 10}};
+  const Case cases[] = {{"m1", 0, 500},       {"m1", 3, 7},       {"m1", 40, 5},
+                        {"m1", 44, 9},        {"long", 0, 200},   {"long", 19990, 20},
+                        {"long", 19999, 500}, {"long", 20301, 1}, {"tags", 0, 500},
+                        {"tags", 35, 10},     {"none", 0, 10}};
   for (const auto &c : cases) {
     SCOPED_TRACE(fmt::format("{} offset {} limit {}", c.id, c.offset, c.limit));
-    const auto page =
-        get_meeting_transcript(db, GetMeetingTranscriptInput{c.id, c.offset, c.limit});
+    const GetMeetingTranscriptInput input{c.id, c.offset, c.limit};
+    const auto page = get_meeting_transcript(db, input);
+    const auto stored = get_stored_transcript_page(db, input);
     const auto transcripts = load_transcripts(db, c.id);
-    ASSERT_TRUE(page && transcripts);
-    EXPECT_EQ(
-        to_json<nlohmann::json>(*page).dump(),
-        to_json<nlohmann::json>(transcript_page(c.id, *transcripts, c.offset, c.limit)).dump());
+    ASSERT_TRUE(page && stored && transcripts);
+    const auto expected = transcript_page(c.id, *transcripts, c.offset, c.limit);
+    const auto json = to_json<nlohmann::json>(expected).dump();
+    EXPECT_EQ(to_json<nlohmann::json>(*page).dump(), json);
+    std::string written = "prefix ";
+    append_page_json(written, *stored);
+    EXPECT_EQ(written, "prefix " + json);
+    EXPECT_EQ(stored->text, expected.text);
+    EXPECT_EQ(stored->pagination, expected.pagination);
   }
 }
 

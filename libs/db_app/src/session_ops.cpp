@@ -49,11 +49,8 @@ DbFuture<std::vector<SessionTranscriptRow>> list_session_transcripts(const db_co
                         &read_session_transcript_row);
 }
 
-DbFuture<std::size_t> visit_session_transcripts(const db_core::Pool &pool,
-                                                std::string_view meeting_id,
-                                                TranscriptRowSink sink) {
-  db_core::Promise<std::expected<std::size_t, db_core::Error>> promise;
-  auto future = promise.get_future();
+void visit_session_transcripts(const db_core::Pool &pool, std::string_view meeting_id,
+                               TranscriptRowSink sink, TranscriptVisitDone done) {
   auto count = std::make_shared<std::size_t>(0);
   pool.submit(
       detail::list_session_transcripts_statement(meeting_id), 0,
@@ -64,13 +61,24 @@ DbFuture<std::size_t> visit_session_transcripts(const db_core::Pool &pool,
         ++*count;
         return std::nullopt;
       },
-      [promise, count](std::optional<db_core::Error> error) {
+      [count, done = std::move(done)](std::optional<db_core::Error> error) {
         if (error) {
-          promise.set_value(std::unexpected(std::move(*error)));
+          done(std::unexpected(std::move(*error)));
         } else {
-          promise.set_value(*count);
+          done(*count);
         }
       });
+}
+
+DbFuture<std::size_t> visit_session_transcripts(const db_core::Pool &pool,
+                                                std::string_view meeting_id,
+                                                TranscriptRowSink sink) {
+  db_core::Promise<std::expected<std::size_t, db_core::Error>> promise;
+  auto future = promise.get_future();
+  visit_session_transcripts(pool, meeting_id, std::move(sink),
+                            [promise](std::expected<std::size_t, db_core::Error> result) {
+                              promise.set_value(std::move(result));
+                            });
   return future;
 }
 

@@ -4,7 +4,7 @@
 #include "mcp/tools.hpp"
 #include "ovrin/agent_access/meeting_list.hpp"
 #include "ovrin/agent_access/meeting_load.hpp"
-#include "ovrin/agent_access/transcript_pages.hpp"
+#include "ovrin/agent_access/stored_transcript_page.hpp"
 #include "ovrin/text/whitespace.hpp"
 
 #include <fmt/format.h>
@@ -64,7 +64,8 @@ Reply read_meeting(const OvrinMcpServer &server, const std::string &uri, Resourc
 
 Reply read_transcript(const OvrinMcpServer &server, const std::string &uri,
                       ResourceUri::Transcript &r) {
-  auto page = agent_access::get_meeting_transcript(
+  // Only the page's text is returned, so its words are never parsed.
+  auto page = agent_access::get_stored_transcript_page(
       server.db(),
       agent_access::GetMeetingTranscriptInput{std::move(r.meeting_id), r.offset, r.limit});
   if (!page) {

@@ -1,5 +1,6 @@
 #include "mcp/server.hpp"
 #include "mcp/tools.hpp"
+#include "ovrin/agent_access/stored_transcript_page.hpp"
 #include "ovrin/agent_access/transcript_pages.hpp"
 
 namespace ovrin::mcp {
@@ -12,13 +13,20 @@ nlohmann::ordered_json get_meeting_transcript_tool_attr() {
       agent_access::GetMeetingTranscriptInput::json_schema());
 }
 
-// A transcript page carries no titles, so it is returned as it is.
+// A transcript page carries no titles, so it is returned as it is. Its JSON
+// is written from the words' stored text.
 Reply OvrinMcpServer::get_meeting_transcript(agent_access::GetMeetingTranscriptInput input) const {
-  auto page = agent_access::get_meeting_transcript(db(), std::move(input));
+  auto page = agent_access::get_stored_transcript_page(db(), std::move(input));
   if (!page) {
     return std::unexpected(command_error(page.error()));
   }
-  return record_result(*page);
+  std::string json;
+  try {
+    agent_access::append_page_json(json, *page);
+  } catch (const nlohmann::json::exception &e) {
+    return std::unexpected(internal_error(e.what()));
+  }
+  return structured_result_text(json);
 }
 
 } // namespace ovrin::mcp

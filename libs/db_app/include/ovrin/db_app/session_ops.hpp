@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -71,5 +72,15 @@ list_session_transcripts(const db_core::Pool &pool, std::string_view meeting_id)
 [[nodiscard]] DbFuture<std::size_t> visit_session_transcripts(const db_core::Pool &pool,
                                                               std::string_view meeting_id,
                                                               TranscriptRowSink sink);
+
+// Called once when a visit has ended, with its number of rows or its failure,
+// on whichever thread ended it.
+using TranscriptVisitDone = std::function<void(std::expected<std::size_t, db_core::Error>)>;
+
+// visit_session_transcripts with its end reported to `done` instead of a
+// future, so that the caller may do other work while it waits (the sink may
+// hand work to it).
+void visit_session_transcripts(const db_core::Pool &pool, std::string_view meeting_id,
+                               TranscriptRowSink sink, TranscriptVisitDone done);
 
 } // namespace ovrin::db_app
