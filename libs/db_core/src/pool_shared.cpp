@@ -46,7 +46,10 @@ PoolShared::~PoolShared() {
       work.closed.push_back(take(connection));
     }
     m_idle.clear();
+    work.prepared.swap(m_prepared);
   }
+  // Prepared workers hold no handle and end at once.
+  close_all(work.prepared);
   // Requests still waiting when the last handle goes can no longer be served.
   for (const auto &request : work.timed_out) {
     request->done(Error::pool_timed_out());
@@ -98,6 +101,23 @@ void PoolShared::acquire(std::shared_ptr<Request> request) {
   });
 }
 
+void PoolShared::prepare_workers(std::size_t count) {
+  {
+    std::lock_guard lock(m_mutex);
+    const std::size_t room =
+        m_options.max_connections - std::min(m_options.max_connections, m_size + m_prepared.size());
+    count = m_closing ? 0 : std::min(count, room);
+  }
+  std::vector<std::unique_ptr<Connection>> started;
+  started.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    started.push_back(std::make_unique<Connection>(m_settings->statement_cache_capacity,
+                                                   m_options.command_queue_capacity, &m_sessions));
+  }
+  std::lock_guard lock(m_mutex);
+  std::move(started.begin(), started.end(), std::back_inserter(m_prepared));
+}
+
 std::size_t PoolShared::size() const {
   std::lock_guard lock(m_mutex);
   return m_size;
@@ -111,6 +131,11 @@ std::size_t PoolShared::idle_count() const {
 std::size_t PoolShared::waiting_count() const {
   std::lock_guard lock(m_mutex);
   return m_waiting.size();
+}
+
+std::size_t PoolShared::prepared_count() const {
+  std::lock_guard lock(m_mutex);
+  return m_prepared.size();
 }
 
 Clock::time_point PoolShared::expiry(const Connection &connection) const {
@@ -202,10 +227,22 @@ void PoolShared::start(Handout handout) {
   Connection *connection = handout.connection;
   const bool fresh = connection == nullptr;
   if (fresh) {
-    auto owned = std::make_unique<Connection>(m_settings->statement_cache_capacity,
-                                              m_options.command_queue_capacity, &m_sessions);
+    std::unique_ptr<Connection> owned;
+    {
+      std::lock_guard lock(m_mutex);
+      if (!m_prepared.empty()) {
+        owned = std::move(m_prepared.back());
+        m_prepared.pop_back();
+      }
+    }
+    if (!owned) {
+      owned = std::make_unique<Connection>(m_settings->statement_cache_capacity,
+                                           m_options.command_queue_capacity, &m_sessions);
+    }
     connection = owned.get();
     std::lock_guard lock(m_mutex);
+    // A prepared worker may have waited: the connection's age counts from here.
+    connection->created_at = connection->idle_since = Clock::now();
     m_all.push_back(std::move(owned));
   }
   // An idle connection's worker that stopped refuses the command: its ping

@@ -59,10 +59,18 @@ public:
   // `done` is called exactly once, on whichever thread finishes it.
   void acquire(std::shared_ptr<Request> request);
 
+  // Starts the worker threads of up to `count` connections that the pool may
+  // open later (never more than the maximum allows beside those open or
+  // opening); a new connection takes one of them instead of starting its own.
+  // Opens nothing; the threads end with the pool.
+  void prepare_workers(std::size_t count);
+
   // Connections open or being opened.
   [[nodiscard]] std::size_t size() const;
   [[nodiscard]] std::size_t idle_count() const;
   [[nodiscard]] std::size_t waiting_count() const;
+  // Prepared workers not yet taken by a connection.
+  [[nodiscard]] std::size_t prepared_count() const;
 
   // For tests: runs `fn` on the worker of each idle connection in turn and
   // waits for it.
@@ -82,6 +90,7 @@ private:
     std::vector<std::shared_ptr<Request>> timed_out;
     std::vector<std::shared_ptr<Request>> dropped;
     std::vector<std::unique_ptr<Connection>> closed;
+    std::vector<std::unique_ptr<Connection>> prepared;
   };
 
   // Matches waiting requests with idle or new connections; the lock is held.
@@ -112,9 +121,10 @@ private:
 
   mutable SpinMutex m_mutex;
   std::condition_variable_any m_timer_cv;
-  std::vector<std::unique_ptr<Connection>> m_all;     // open or opening, idle or busy
-  std::vector<std::unique_ptr<Connection>> m_retired; // ending on their own
-  std::deque<Connection *> m_idle;                    // most recently used last
+  std::vector<std::unique_ptr<Connection>> m_all;      // open or opening, idle or busy
+  std::vector<std::unique_ptr<Connection>> m_retired;  // ending on their own
+  std::deque<Connection *> m_idle;                     // most recently used last
+  std::vector<std::unique_ptr<Connection>> m_prepared; // running workers, no connection yet
   std::deque<std::shared_ptr<Request>> m_waiting;
   std::size_t m_size = 0;
   bool m_closing = false;
