@@ -9,10 +9,10 @@ namespace ovrin::db_core::detail {
 
 // The stack of a connection's worker. What runs there is SQLite on the pool's
 // fixed statements (its recursion is bounded by the statement's depth) and the
-// row readers, whose JSON scans keep their own stacks on the heap; a few
-// hundred KiB would do. Kept well below the process default (8 MiB), so that
-// a short run's threads fit the C library's cache of freed stacks and no stack
-// is unmapped again when the pool closes.
+// row readers, whose JSON checks recurse at most 128 levels with small frames;
+// a few hundred KiB would do. Kept well below the process default (8 MiB), so
+// that a short run's threads fit the C library's cache of freed stacks and no
+// stack is unmapped again when the pool closes.
 inline constexpr std::size_t k_worker_stack_size = 1024 * 1024;
 
 // A thread started with a stack of its own size that runs `body` once and is
