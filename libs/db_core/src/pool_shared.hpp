@@ -59,10 +59,11 @@ public:
   // `done` is called exactly once, on whichever thread finishes it.
   void acquire(std::shared_ptr<Request> request);
 
-  // Starts the worker threads of up to `count` connections that the pool may
-  // open later (never more than the maximum allows beside those open or
-  // opening); a new connection takes one of them instead of starting its own.
-  // Opens nothing; the threads end with the pool.
+  // Has the timer thread start the worker threads of up to `count`
+  // connections that the pool may open later (never more than the maximum
+  // allows beside those open or opening) and returns at once; a new
+  // connection takes one of them, when one is ready, instead of starting its
+  // own. Opens nothing; the threads end with the pool.
   void prepare_workers(std::size_t count);
 
   // Connections open or being opened.
@@ -114,7 +115,9 @@ private:
   [[nodiscard]] bool expired(const Connection &connection, Clock::time_point now) const;
   // Makes the timer wake at `when` at the latest. The lock is held.
   void schedule(Clock::time_point when);
+  void start_timer();
   void run_timer(std::stop_token stop);
+  [[nodiscard]] std::vector<std::unique_ptr<Connection>> start_workers(std::size_t count);
 
   const std::shared_ptr<const ConnectSettings> m_settings;
   const PoolOptions m_options;
@@ -125,6 +128,7 @@ private:
   std::vector<std::unique_ptr<Connection>> m_retired;  // ending on their own
   std::deque<Connection *> m_idle;                     // most recently used last
   std::vector<std::unique_ptr<Connection>> m_prepared; // running workers, no connection yet
+  std::size_t m_to_prepare = 0;                        // workers the timer is to start
   std::deque<std::shared_ptr<Request>> m_waiting;
   std::size_t m_size = 0;
   bool m_closing = false;

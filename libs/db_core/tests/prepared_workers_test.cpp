@@ -42,7 +42,8 @@ TEST(PreparedWorkers, OpenNothingUntilReadsNeedThemAndServeReadOnlyConnections) 
     auto db = Db::connect_local_read_only(dir / "app.db", 5);
     ASSERT_TRUE(db.has_value()) << db.error().message();
     auto &shared = detail::pool_shared(db->pool);
-    EXPECT_EQ(shared.prepared_count(), 4U);
+    // The timer thread starts them after the first connection opened.
+    ASSERT_TRUE(testing::eventually([&] { return shared.prepared_count() == 4; }));
     EXPECT_EQ(shared.size(), 1U);
     EXPECT_EQ(shared.idle_count(), 1U);
 
@@ -73,13 +74,15 @@ TEST(PreparedWorkers, OpenNothingUntilReadsNeedThemAndServeReadOnlyConnections) 
             std::vector<std::string>{});
 }
 
-TEST(PreparedWorkers, NeverExceedTheMaximumAndEndWithAPoolThatFailedToOpen) {
+TEST(PreparedWorkers, NeverExceedTheMaximumAndEndWithTheirPool) {
   TempDir dir;
   make_db(dir / "app.db");
   detail::PoolOptions options;
   options.max_connections = 3;
   Db db = open_prepared(dir / "app.db", options, 8);
   auto &shared = detail::pool_shared(db.pool);
+  ASSERT_TRUE(testing::eventually([&] { return shared.prepared_count() == 2; }));
+  std::this_thread::sleep_for(20ms);
   EXPECT_EQ(shared.prepared_count(), 2U);
 
   Gate gate;
@@ -93,6 +96,12 @@ TEST(PreparedWorkers, NeverExceedTheMaximumAndEndWithAPoolThatFailedToOpen) {
   gate.release(4);
   for (auto &future : held) {
     EXPECT_FALSE(future.get().has_value());
+  }
+
+  // Pools dropped at once, while their timer may still be starting workers.
+  for (int i = 0; i < 20; ++i) {
+    auto quick = Db::connect_local_read_only(dir / "app.db", 5);
+    ASSERT_TRUE(quick.has_value()) << quick.error().message();
   }
 
   // A missing file: the open error comes back as without prepared workers,
@@ -111,6 +120,7 @@ TEST(PreparedWorkers, AConnectionsLifetimeCountsFromItsOpenNotFromItsWorkersStar
   options.max_lifetime = 400ms;
   Db db = open_prepared(dir / "app.db", options, 1);
   auto &shared = detail::pool_shared(db.pool);
+  ASSERT_TRUE(testing::eventually([&] { return shared.prepared_count() == 1; }));
   std::this_thread::sleep_for(500ms);
 
   // The idle first connection is past its lifetime and is closed instead of
