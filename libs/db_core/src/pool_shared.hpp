@@ -45,7 +45,8 @@ struct Request {
 // job; one past its lifetime is closed instead. A timer thread fails waiting
 // requests at their deadline and closes idle connections past the idle
 // time-out or the lifetime, with or without traffic; it starts with the first
-// request. Destroying the pool
+// request, and also starts any worker threads prepared ahead for connections
+// not yet opened. Destroying the pool
 // stops every running statement and waits until every worker has closed its
 // connection and ended; it must not happen on a worker. Thread-safe.
 class PoolShared {
