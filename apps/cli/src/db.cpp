@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 namespace ovrin::db {
@@ -19,6 +20,21 @@ constexpr const char *k_data_dir = "Library/Application Support";
 bool names_regular_file(const std::filesystem::path &path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
+}
+
+// How many reads the command runs at once: a meeting is loaded by five joined
+// reads, an export adds its transcripts; the other commands read one
+// statement at a time.
+std::size_t parallel_reads(const cli::Args &args) {
+  const auto *meetings = std::get_if<cli::Meetings>(&args.command);
+  if (meetings == nullptr)
+    return 1;
+  if (std::holds_alternative<cli::Get>(meetings->command) ||
+      std::holds_alternative<cli::Note>(meetings->command))
+    return 5;
+  if (std::holds_alternative<cli::Export>(meetings->command))
+    return 6;
+  return 1;
 }
 
 } // namespace
@@ -92,7 +108,7 @@ std::expected<db_core::Db, error::Error> open(const cli::Args &args) {
   if (!names_regular_file(*path)) {
     return std::unexpected(error::Error(error::Error::DatabaseNotFound{*path}));
   }
-  auto db = db_core::Db::connect_local_read_only(*path);
+  auto db = db_core::Db::connect_local_read_only(*path, parallel_reads(args));
   if (!db) {
     return std::unexpected(
         error::Error::operation_failed(error::Context::open_database, db.error().message()));

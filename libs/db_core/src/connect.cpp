@@ -23,13 +23,20 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 2> k_pragmas
     {"query_only", "ON"},
 }};
 
-// SQLite keeps memory statistics under one process-wide mutex that every
+// Process-wide SQLite settings, made before SQLite starts (no-ops once it has
+// started). Memory statistics are kept under one process-wide mutex that every
 // allocation takes; with several connection workers running at once that lock
-// is their main point of contention. Nothing here reads the statistics, so
-// they are turned off before SQLite starts (a no-op once it has started).
-void disable_memory_statistics() {
+// is their main point of contention, and nothing here reads them. By default
+// every new connection allocates its first twenty cache pages in one block and
+// writes a header into each, which faults in all of that memory on the
+// worker's fresh heap before a page is read; without that block, pages are
+// allocated as the connection reads them.
+void configure_sqlite() {
   static std::once_flag once;
-  std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+  std::call_once(once, [] {
+    (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+  });
 }
 
 } // namespace
@@ -43,8 +50,8 @@ std::string pragma_batch() {
 }
 
 std::expected<Db, Error> connect_read_only(const std::filesystem::path &path,
-                                           const PoolOptions &options,
-                                           const AfterConnectWrap &wrap) {
+                                           const PoolOptions &options, const AfterConnectWrap &wrap,
+                                           std::size_t prepared_workers) {
   const std::string &name = path.native();
   if (!text::is_valid_utf8(name)) {
     return std::unexpected(Error::filename_not_utf8());
@@ -52,7 +59,7 @@ std::expected<Db, Error> connect_read_only(const std::filesystem::path &path,
   if (name.find('\0') != std::string::npos) {
     return std::unexpected(Error::filename_contains_nul());
   }
-  disable_memory_statistics();
+  configure_sqlite();
   auto built = db_change::ChangeNotifier::create();
   ConnectSettings settings{name,
                            pragma_batch(),
@@ -78,6 +85,9 @@ std::expected<Db, Error> connect_read_only(const std::filesystem::path &path,
     connected.set_value(std::move(error));
   };
   pool.shared()->acquire(std::move(request));
+  // Thread starts cost this process more than anything else it does before
+  // its reads; made while the first connection opens, they overlap with it.
+  pool.shared()->prepare_workers(prepared_workers);
   if (auto error = result.get()) {
     return std::unexpected(std::move(*error));
   }

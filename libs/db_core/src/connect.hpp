@@ -4,6 +4,7 @@
 #include "ovrin/db_core/db.hpp"
 #include "pool_options.hpp"
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -15,10 +16,12 @@ namespace ovrin::db_core::detail {
 // fail.
 using AfterConnectWrap = std::function<db_change::AfterConnect(db_change::AfterConnect)>;
 
-// Db::connect_local_read_only with the given pool limits.
+// Db::connect_local_read_only with the given pool limits; the worker threads
+// of `prepared_workers` further connections start while the first one opens.
 [[nodiscard]] std::expected<Db, Error> connect_read_only(const std::filesystem::path &path,
                                                          const PoolOptions &options,
-                                                         const AfterConnectWrap &wrap = {});
+                                                         const AfterConnectWrap &wrap = {},
+                                                         std::size_t prepared_workers = 0);
 
 // The pragma batch every connection runs right after it opens.
 [[nodiscard]] std::string pragma_batch();

@@ -3,10 +3,10 @@
 #include "bounded_queue.hpp"
 #include "pool_options.hpp"
 #include "session.hpp"
+#include "worker_thread.hpp"
 
 #include <atomic>
 #include <functional>
-#include <thread>
 
 namespace ovrin::db_core::detail {
 
@@ -34,12 +34,15 @@ public:
   // Lets the worker end once the commands already queued have run.
   void close_queue() { m_queue.close(); }
 
-  const Clock::time_point created_at = Clock::now();
+  Clock::time_point created_at = Clock::now();
   Clock::time_point idle_since = created_at;
 
 private:
+  // The worker's body: runs the queued commands, then closes the handle.
+  void serve(std::size_t cache_capacity, SessionsShared *shared);
+
   BoundedQueue<Command> m_queue;
-  std::jthread m_worker; // last: started after the queue exists
+  WorkerThread m_worker; // last: started after the queue exists
 };
 
 } // namespace ovrin::db_core::detail

@@ -9,6 +9,12 @@ std::expected<Db, Error> Db::connect_local_read_only(const std::filesystem::path
   return detail::connect_read_only(path, detail::PoolOptions{});
 }
 
+std::expected<Db, Error> Db::connect_local_read_only(const std::filesystem::path &path,
+                                                     std::size_t parallel_reads) {
+  return detail::connect_read_only(path, detail::PoolOptions{}, {},
+                                   parallel_reads > 0 ? parallel_reads - 1 : 0);
+}
+
 void Pool::submit(Statement statement, std::size_t max_rows, RowSink sink, Done done,
                   StopFlag stop) const {
   auto request = std::make_shared<detail::Request>();

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <iterator>
 #include <mutex>
+#include <utility>
 
 namespace ovrin::db_core::detail {
 
@@ -46,7 +47,10 @@ PoolShared::~PoolShared() {
       work.closed.push_back(take(connection));
     }
     m_idle.clear();
+    work.prepared.swap(m_prepared);
   }
+  // Prepared workers hold no handle and end at once.
+  close_all(work.prepared);
   // Requests still waiting when the last handle goes can no longer be served.
   for (const auto &request : work.timed_out) {
     request->done(Error::pool_timed_out());
@@ -67,11 +71,14 @@ PoolShared::~PoolShared() {
   if (m_timer.joinable()) {
     m_timer.join();
   }
-  // Every worker closes its SQLite handle before its thread is joined here.
+  // Every worker closes its SQLite handle before its thread is joined here;
+  // workers the timer prepared while the pool was closing end with them.
   std::vector<std::unique_ptr<Connection>> rest;
   {
     std::lock_guard lock(m_mutex);
     rest.swap(m_retired);
+    std::move(m_prepared.begin(), m_prepared.end(), std::back_inserter(rest));
+    m_prepared.clear();
     assert(m_all.empty());
   }
   close_all(rest);
@@ -93,6 +100,36 @@ void PoolShared::acquire(std::shared_ptr<Request> request) {
   perform(std::move(work));
   // The timer has nothing to do before the first connection exists; started
   // here, its thread starts while the first connection's worker opens.
+  start_timer();
+}
+
+void PoolShared::prepare_workers(std::size_t count) {
+  {
+    std::lock_guard lock(m_mutex);
+    const std::size_t planned = m_size + m_prepared.size() + m_to_prepare;
+    const std::size_t room =
+        m_options.max_connections - std::min(m_options.max_connections, planned);
+    if (m_closing || count == 0 || room == 0) {
+      return;
+    }
+    // The timer thread starts them, so that the caller goes on at once.
+    m_to_prepare += std::min(count, room);
+    m_timer_cv.notify_one();
+  }
+  start_timer();
+}
+
+std::vector<std::unique_ptr<Connection>> PoolShared::start_workers(std::size_t count) {
+  std::vector<std::unique_ptr<Connection>> started;
+  started.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    started.push_back(std::make_unique<Connection>(m_settings->statement_cache_capacity,
+                                                   m_options.command_queue_capacity, &m_sessions));
+  }
+  return started;
+}
+
+void PoolShared::start_timer() {
   std::call_once(m_timer_started, [this] {
     m_timer = std::jthread([this](std::stop_token stop) { run_timer(std::move(stop)); });
   });
@@ -111,6 +148,11 @@ std::size_t PoolShared::idle_count() const {
 std::size_t PoolShared::waiting_count() const {
   std::lock_guard lock(m_mutex);
   return m_waiting.size();
+}
+
+std::size_t PoolShared::prepared_count() const {
+  std::lock_guard lock(m_mutex);
+  return m_prepared.size();
 }
 
 Clock::time_point PoolShared::expiry(const Connection &connection) const {
@@ -202,10 +244,22 @@ void PoolShared::start(Handout handout) {
   Connection *connection = handout.connection;
   const bool fresh = connection == nullptr;
   if (fresh) {
-    auto owned = std::make_unique<Connection>(m_settings->statement_cache_capacity,
-                                              m_options.command_queue_capacity, &m_sessions);
+    std::unique_ptr<Connection> owned;
+    {
+      std::lock_guard lock(m_mutex);
+      if (!m_prepared.empty()) {
+        owned = std::move(m_prepared.back());
+        m_prepared.pop_back();
+      }
+    }
+    if (!owned) {
+      owned = std::make_unique<Connection>(m_settings->statement_cache_capacity,
+                                           m_options.command_queue_capacity, &m_sessions);
+    }
     connection = owned.get();
     std::lock_guard lock(m_mutex);
+    // A prepared worker may have waited: the connection's age counts from here.
+    connection->created_at = connection->idle_since = Clock::now();
     m_all.push_back(std::move(owned));
   }
   // An idle connection's worker that stopped refuses the command: its ping
@@ -281,6 +335,14 @@ void PoolShared::discard(Connection *connection, std::shared_ptr<Request> reques
 void PoolShared::run_timer(std::stop_token stop) {
   std::unique_lock lock(m_mutex);
   while (!stop.stop_requested()) {
+    if (m_to_prepare > 0) {
+      const std::size_t count = std::exchange(m_to_prepare, 0);
+      lock.unlock();
+      auto started = start_workers(count);
+      lock.lock();
+      std::move(started.begin(), started.end(), std::back_inserter(m_prepared));
+      continue;
+    }
     const auto now = Clock::now();
     Work work;
     auto next = Clock::time_point::max();
@@ -314,7 +376,7 @@ void PoolShared::run_timer(std::stop_token stop) {
       lock.lock();
       continue;
     }
-    const auto rescheduled = [&] { return m_timer_wake != next; };
+    const auto rescheduled = [&] { return m_timer_wake != next || m_to_prepare > 0; };
     if (next == Clock::time_point::max()) {
       m_timer_cv.wait(lock, stop, rescheduled);
     } else {

@@ -45,7 +45,8 @@ struct Request {
 // job; one past its lifetime is closed instead. A timer thread fails waiting
 // requests at their deadline and closes idle connections past the idle
 // time-out or the lifetime, with or without traffic; it starts with the first
-// request. Destroying the pool
+// request, and also starts any worker threads prepared ahead for connections
+// not yet opened. Destroying the pool
 // stops every running statement and waits until every worker has closed its
 // connection and ended; it must not happen on a worker. Thread-safe.
 class PoolShared {
@@ -59,10 +60,19 @@ public:
   // `done` is called exactly once, on whichever thread finishes it.
   void acquire(std::shared_ptr<Request> request);
 
+  // Has the timer thread start the worker threads of up to `count`
+  // connections that the pool may open later (never more than the maximum
+  // allows beside those open or opening) and returns at once; a new
+  // connection takes one of them, when one is ready, instead of starting its
+  // own. Opens nothing; the threads end with the pool.
+  void prepare_workers(std::size_t count);
+
   // Connections open or being opened.
   [[nodiscard]] std::size_t size() const;
   [[nodiscard]] std::size_t idle_count() const;
   [[nodiscard]] std::size_t waiting_count() const;
+  // Prepared workers not yet taken by a connection.
+  [[nodiscard]] std::size_t prepared_count() const;
 
   // For tests: runs `fn` on the worker of each idle connection in turn and
   // waits for it.
@@ -82,6 +92,7 @@ private:
     std::vector<std::shared_ptr<Request>> timed_out;
     std::vector<std::shared_ptr<Request>> dropped;
     std::vector<std::unique_ptr<Connection>> closed;
+    std::vector<std::unique_ptr<Connection>> prepared;
   };
 
   // Matches waiting requests with idle or new connections; the lock is held.
@@ -105,16 +116,20 @@ private:
   [[nodiscard]] bool expired(const Connection &connection, Clock::time_point now) const;
   // Makes the timer wake at `when` at the latest. The lock is held.
   void schedule(Clock::time_point when);
+  void start_timer();
   void run_timer(std::stop_token stop);
+  [[nodiscard]] std::vector<std::unique_ptr<Connection>> start_workers(std::size_t count);
 
   const std::shared_ptr<const ConnectSettings> m_settings;
   const PoolOptions m_options;
 
   mutable SpinMutex m_mutex;
   std::condition_variable_any m_timer_cv;
-  std::vector<std::unique_ptr<Connection>> m_all;     // open or opening, idle or busy
-  std::vector<std::unique_ptr<Connection>> m_retired; // ending on their own
-  std::deque<Connection *> m_idle;                    // most recently used last
+  std::vector<std::unique_ptr<Connection>> m_all;      // open or opening, idle or busy
+  std::vector<std::unique_ptr<Connection>> m_retired;  // ending on their own
+  std::deque<Connection *> m_idle;                     // most recently used last
+  std::vector<std::unique_ptr<Connection>> m_prepared; // running workers, no connection yet
+  std::size_t m_to_prepare = 0;                        // workers the timer is to start
   std::deque<std::shared_ptr<Request>> m_waiting;
   std::size_t m_size = 0;
   bool m_closing = false;

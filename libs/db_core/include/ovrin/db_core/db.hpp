@@ -4,6 +4,7 @@
 #include "ovrin/db_core/error.hpp"
 #include "ovrin/db_core/pool.hpp"
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 
@@ -22,6 +23,14 @@ struct Db {
   // driver's error unchanged on failure; nothing stays open then.
   [[nodiscard]] static std::expected<Db, Error>
   connect_local_read_only(const std::filesystem::path &path);
+
+  // As above, for a caller that will run `parallel_reads` reads at once: while
+  // the first connection opens, the worker threads of up to
+  // `parallel_reads - 1` further connections start, so that they are running
+  // when those reads need their connections. No further connection is opened
+  // before a read needs it; the prepared threads end with the pool.
+  [[nodiscard]] static std::expected<Db, Error>
+  connect_local_read_only(const std::filesystem::path &path, std::size_t parallel_reads);
 };
 
 } // namespace ovrin::db_core
