@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -349,16 +350,26 @@ const char *long_db_path(benchmark::State &state) {
   return path;
 }
 
-// tools/call get_meeting_transcript of bench-target, words 50 000 to 50 499,
-// one request after another over the pipes.
-void BM_McpTranscriptPageSequential(benchmark::State &state) {
+// The pool on the long database, or nothing (the benchmark then skipped with
+// the reason).
+std::optional<ovrin::db_core::Db> open_long_db(benchmark::State &state) {
   const char *path = long_db_path(state);
   if (path == nullptr) {
-    return;
+    return std::nullopt;
   }
   auto db = ovrin::db_core::Db::connect_local_read_only(path);
   if (!db) {
     state.SkipWithError(db.error().message().c_str());
+    return std::nullopt;
+  }
+  return std::move(*db);
+}
+
+// tools/call get_meeting_transcript of bench-target, words 50 000 to 50 499,
+// one request after another over the pipes.
+void BM_McpTranscriptPageSequential(benchmark::State &state) {
+  auto db = open_long_db(state);
+  if (!db) {
     return;
   }
   PipeSession session(std::make_shared<ovrin::db_core::Db>(std::move(*db)));
@@ -422,13 +433,8 @@ void BM_TranscriptStatementBare(benchmark::State &state) {
 // looks at the word text's size (and claims its UTF-8 checked, so that no
 // check runs): the floor of the pooled read of the page.
 void BM_TranscriptStatementPooled(benchmark::State &state) {
-  const char *path = long_db_path(state);
-  if (path == nullptr) {
-    return;
-  }
-  auto db = ovrin::db_core::Db::connect_local_read_only(path);
+  auto db = open_long_db(state);
   if (!db) {
-    state.SkipWithError(db.error().message().c_str());
     return;
   }
   std::vector<double> latencies;
@@ -456,13 +462,8 @@ void BM_TranscriptStatementPooled(benchmark::State &state) {
 // The page of BM_McpTranscriptPageSequential in-process: the access call
 // alone (`access`), and the tool handler with its response line (`tool`).
 void transcript_in_process(benchmark::State &state, bool with_tool) {
-  const char *path = long_db_path(state);
-  if (path == nullptr) {
-    return;
-  }
-  auto db = ovrin::db_core::Db::connect_local_read_only(path);
+  auto db = open_long_db(state);
   if (!db) {
-    state.SkipWithError(db.error().message().c_str());
     return;
   }
   const ovrin::mcp::OvrinMcpServer server(std::make_shared<ovrin::db_core::Db>(std::move(*db)));

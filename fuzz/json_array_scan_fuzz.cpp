@@ -4,6 +4,7 @@
 // second from a guessed element boundary, run at once or late), it must give
 // what one part gives.
 #include "array_split.hpp"
+#include "inline_scan_helper.hpp"
 
 #include "ovrin/agent_access/json_array_scan.hpp"
 #include "ovrin/agent_access/json_text.hpp"
@@ -11,35 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <string_view>
-
-namespace {
-
-// Runs the job when it is posted, or only when it is joined.
-class InlineHelper final : public ovrin::agent_access::detail::ScanHelper {
-public:
-  explicit InlineHelper(bool at_post) : m_at_post(at_post) {}
-  void post(std::function<void()> &job) override {
-    if (m_at_post) {
-      job();
-    } else {
-      m_job = &job;
-    }
-  }
-  void join() override {
-    if (m_job != nullptr) {
-      (*m_job)();
-      m_job = nullptr;
-    }
-  }
-
-private:
-  bool m_at_post;
-  std::function<void()> *m_job = nullptr;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char *>(data), size);
@@ -55,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto one = ovrin::agent_access::scan_json_array(text, page[0], page[1]);
     for (std::size_t quarter = 0; quarter < 4; ++quarter) {
       for (const bool at_post : {true, false}) {
-        InlineHelper helper(at_post);
+        ovrin::agent_access::detail::InlineHelper helper(at_post);
         const auto split = ovrin::agent_access::detail::scan_json_array_split(
             text, page[0], page[1], helper, size * quarter / 4, 0);
         if (split.has_value() != one.has_value() ||

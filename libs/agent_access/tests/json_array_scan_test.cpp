@@ -1,4 +1,5 @@
 #include "array_split.hpp"
+#include "inline_scan_helper.hpp"
 #include "waiting_helper.hpp"
 
 #include "ovrin/agent_access/json_array_scan.hpp"
@@ -269,30 +270,6 @@ TEST(ScanJsonArray, PicksOnlyTheRequestedElements) {
   EXPECT_TRUE(past->elements.empty());
 }
 
-// Runs the job when it is posted, or only when it is joined (by then the
-// first part has told it whether to stop).
-class InlineHelper final : public detail::ScanHelper {
-public:
-  explicit InlineHelper(bool at_post) : m_at_post(at_post) {}
-  void post(std::function<void()> &job) override {
-    if (m_at_post) {
-      job();
-    } else {
-      m_job = &job;
-    }
-  }
-  void join() override {
-    if (m_job != nullptr) {
-      (*m_job)();
-      m_job = nullptr;
-    }
-  }
-
-private:
-  bool m_at_post;
-  std::function<void()> *m_job = nullptr;
-};
-
 std::string words(std::size_t n, std::size_t bad, bool nested) {
   std::string out = "[";
   for (std::size_t i = 0; i < n; ++i) {
@@ -345,7 +322,7 @@ TEST(ScanJsonArray, TwoPartsAgreeWithOne) {
     const auto step = std::max<std::size_t>(1, c.text.size() / 97);
     for (std::size_t from = 0; from < c.text.size(); from += step) {
       for (const bool at_post : {true, false}) {
-        InlineHelper helper(at_post);
+        detail::InlineHelper helper(at_post);
         const auto split = detail::scan_json_array_split(c.text, 140, 30, helper, from, 0);
         ASSERT_EQ(split.has_value(), expected.has_value()) << from;
         if (expected) {
