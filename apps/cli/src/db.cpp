@@ -1,5 +1,6 @@
 #include "db.hpp"
 
+#include "ovrin/agent_access/meeting_load.hpp"
 #include "ovrin/text/utf8.hpp"
 
 #include <pwd.h>
@@ -22,8 +23,8 @@ bool names_regular_file(const std::filesystem::path &path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-// How many reads the command runs at once: a meeting is loaded by five joined
-// reads, an export adds its transcripts; the other commands read one
+// How many reads the command runs at once: `get` and `note` load a meeting,
+// `export` a meeting and its transcripts; the other commands read one
 // statement at a time.
 std::size_t parallel_reads(const cli::Args &args) {
   const auto *meetings = std::get_if<cli::Meetings>(&args.command);
@@ -31,9 +32,9 @@ std::size_t parallel_reads(const cli::Args &args) {
     return 1;
   if (std::holds_alternative<cli::Get>(meetings->command) ||
       std::holds_alternative<cli::Note>(meetings->command))
-    return 5;
+    return agent_access::k_meeting_reads;
   if (std::holds_alternative<cli::Export>(meetings->command))
-    return 6;
+    return agent_access::k_meeting_export_reads;
   return 1;
 }
 

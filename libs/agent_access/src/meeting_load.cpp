@@ -3,6 +3,9 @@
 #include "ovrin/db_app/session_ops.hpp"
 #include "ovrin/db_core/future.hpp"
 
+#include <tuple>
+#include <type_traits>
+
 namespace ovrin::agent_access {
 
 namespace {
@@ -91,6 +94,7 @@ std::expected<Meeting, Error> get_meeting(const db_core::Db &db, const GetMeetin
   if (!joined) {
     return std::unexpected(Error::load_meeting(std::move(joined.error())));
   }
+  static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(*joined)>> == k_meeting_reads);
   auto &[session, note, documents, participants, action_items] = *joined;
   if (!session) {
     return std::unexpected(Error::meeting_not_found(id));

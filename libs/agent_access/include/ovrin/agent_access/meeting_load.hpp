@@ -10,12 +10,19 @@
 #include "ovrin/agent_access/records.hpp"
 #include "ovrin/db_core/db.hpp"
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ovrin::agent_access {
+
+// How many reads get_meeting runs at once, and an export of the meeting (the
+// transcript read beside them): what a caller opening the database for one
+// such load can ask the pool to prepare for.
+inline constexpr std::size_t k_meeting_reads = 5;
+inline constexpr std::size_t k_meeting_export_reads = k_meeting_reads + 1;
 
 // The meeting, from five reads begun together (meeting row, note, documents,
 // participants, action items), each on its own pooled connection. The first
