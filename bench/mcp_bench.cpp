@@ -11,7 +11,6 @@
 // page's transcript statement run bare in-process, the same statement through
 // the pool, and the page's access call and tool handler in-process, p50 of
 // each.
-#include "mcp/memory.hpp"
 #include "mcp/server.hpp"
 #include "mcp/session.hpp"
 #include "mcp/tools.hpp"
@@ -20,6 +19,7 @@
 #include "ovrin/agent_access/meeting_load.hpp"
 #include "ovrin/agent_access/transcript_pages.hpp"
 #include "ovrin/db_app/session_ops.hpp"
+#include "ovrin/heap_release/heap_release.hpp"
 #include "statements.hpp"
 
 #include <sqlite3.h>
@@ -337,7 +337,7 @@ void BM_GetMeetingReplyFromValue(benchmark::State &state) { render_reply(state, 
 // The allocator as `ovrin mcp` sets it, before any thread starts, so that the
 // transcript benchmarks reuse SQLite's large blocks as the server does.
 const bool k_memory_prepared = [] {
-  ovrin::mcp::prepare_memory_release();
+  ovrin::heap_release::keep_freed_memory();
   return true;
 }();
 

@@ -3,9 +3,9 @@
 #include "commands/doctor.hpp"
 #include "commands/meetings.hpp"
 #include "db.hpp"
-#include "mcp/memory.hpp"
 #include "mcp/serve.hpp"
 #include "output.hpp"
+#include "ovrin/heap_release/heap_release.hpp"
 
 #include <unistd.h>
 
@@ -63,7 +63,7 @@ std::expected<std::uint8_t, error::Error> run(cli::Args args) {
   // Before the pool starts its threads: the allocator's arenas are set up by
   // the first thread that needs one.
   if (std::holds_alternative<cli::Mcp>(args.command))
-    mcp::prepare_memory_release();
+    heap_release::keep_freed_memory();
   auto opened = db::open(args);
   if (!opened)
     return std::unexpected(opened.error());

@@ -1,5 +1,7 @@
 #include "connection.hpp"
 
+#include "ovrin/heap_release/heap_release.hpp"
+
 #include <cassert>
 #include <cstdlib>
 
@@ -22,6 +24,8 @@ void Connection::serve(std::size_t cache_capacity, SessionsShared *shared) {
   // A worker that has just finished a command spins for a moment before it
   // parks, so that a follow-up command starts without a wake-up.
   while (auto command = m_queue.pop(k_worker_spin)) {
+    // What a command leaves free in this thread's arena can be given back.
+    heap_release::track_thread_heap();
     (*command)(session);
   }
   session.close();

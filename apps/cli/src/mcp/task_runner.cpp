@@ -1,6 +1,7 @@
 #include "mcp/task_runner.hpp"
 
 #include "mcp/spin_wait.hpp"
+#include "ovrin/heap_release/heap_release.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -126,6 +127,8 @@ struct TaskRunner::Shared {
   static void work(const std::shared_ptr<Shared> &shared, const std::shared_ptr<Worker> &worker,
                    std::function<void()> task) {
     while (task) {
+      // What a task leaves free in this thread's arena can be given back.
+      heap_release::track_thread_heap();
       run_guarded(task);
       {
         std::lock_guard lock(shared->mutex);
