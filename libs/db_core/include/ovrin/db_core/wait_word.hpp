@@ -11,9 +11,13 @@ namespace ovrin::db_core::detail {
 // between two running threads then costs well under a microsecond, while a
 // thread with nothing to do still goes to sleep soon. A caller waits for a
 // result that typically takes tens of microseconds; a worker waits for the
-// next command of a burst.
+// next command of a burst, or of the next request: a worker whose read ended
+// early in one meeting load waits for the rest of the load, the answer's
+// round trip to an MCP client and the next request's decoding, often more
+// than 100 µs, and on a virtual machine waking a parked thread can cost tens
+// of microseconds.
 inline constexpr std::chrono::microseconds k_result_spin{200};
-inline constexpr std::chrono::microseconds k_worker_spin{100};
+inline constexpr std::chrono::microseconds k_worker_spin{300};
 
 // A 32-bit word that threads change and wait on: a waiter spins for a bounded
 // time, then parks in the kernel (futex) until the word differs from the value
