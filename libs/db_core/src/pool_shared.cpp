@@ -47,6 +47,12 @@ PoolShared::~PoolShared() {
       work.closed.push_back(take(connection));
     }
     m_idle.clear();
+    // New connections still waiting for a prepared worker are not opened.
+    for (auto &handout : m_awaiting_worker) {
+      work.timed_out.push_back(std::move(handout.request));
+      --m_size;
+    }
+    m_awaiting_worker.clear();
     work.prepared.swap(m_prepared);
   }
   // Prepared workers hold no handle and end at once.
@@ -106,7 +112,11 @@ void PoolShared::acquire(std::shared_ptr<Request> request) {
 void PoolShared::prepare_workers(std::size_t count) {
   {
     std::lock_guard lock(m_mutex);
-    const std::size_t planned = m_size + m_prepared.size() + m_to_prepare;
+    // Connections waiting for a prepared worker are counted in m_size and
+    // will take one of those being started.
+    const std::size_t unclaimed =
+        m_prepared.size() + m_to_prepare + m_preparing - m_awaiting_worker.size();
+    const std::size_t planned = m_size + unclaimed;
     const std::size_t room =
         m_options.max_connections - std::min(m_options.max_connections, planned);
     if (m_closing || count == 0 || room == 0) {
@@ -117,16 +127,6 @@ void PoolShared::prepare_workers(std::size_t count) {
     m_timer_cv.notify_one();
   }
   start_timer();
-}
-
-std::vector<std::unique_ptr<Connection>> PoolShared::start_workers(std::size_t count) {
-  std::vector<std::unique_ptr<Connection>> started;
-  started.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    started.push_back(std::make_unique<Connection>(m_settings->statement_cache_capacity,
-                                                   m_options.command_queue_capacity, &m_sessions));
-  }
-  return started;
 }
 
 void PoolShared::start_timer() {
@@ -242,29 +242,44 @@ void PoolShared::perform(Work work) {
 
 void PoolShared::start(Handout handout) {
   Connection *connection = handout.connection;
-  const bool fresh = connection == nullptr;
-  if (fresh) {
-    std::unique_ptr<Connection> owned;
-    {
-      std::lock_guard lock(m_mutex);
-      if (!m_prepared.empty()) {
-        owned = std::move(m_prepared.back());
-        m_prepared.pop_back();
-      }
+  if (connection != nullptr) {
+    // An idle connection's worker that stopped refuses the command: its ping
+    // failed, and the connection is replaced.
+    if (!connection->post(job(connection, handout.request, false))) {
+      discard(connection, std::move(handout.request));
     }
-    if (!owned) {
-      owned = std::make_unique<Connection>(m_settings->statement_cache_capacity,
-                                           m_options.command_queue_capacity, &m_sessions);
+    return;
+  }
+  std::unique_ptr<Connection> worker;
+  {
+    std::lock_guard lock(m_mutex);
+    if (!m_prepared.empty()) {
+      worker = std::move(m_prepared.back());
+      m_prepared.pop_back();
+    } else if (!m_closing && m_to_prepare + m_preparing > m_awaiting_worker.size()) {
+      // A worker is being started for it: a thread started here as well
+      // would come no sooner (thread starts are slow and serialised in the
+      // kernel) and leave one of them unused.
+      m_awaiting_worker.push_back(std::move(handout));
+      return;
     }
-    connection = owned.get();
+  }
+  if (!worker) {
+    worker = std::make_unique<Connection>(m_settings->statement_cache_capacity,
+                                          m_options.command_queue_capacity, &m_sessions);
+  }
+  launch(std::move(handout), std::move(worker));
+}
+
+void PoolShared::launch(Handout handout, std::unique_ptr<Connection> worker) {
+  Connection *connection = worker.get();
+  {
     std::lock_guard lock(m_mutex);
     // A prepared worker may have waited: the connection's age counts from here.
     connection->created_at = connection->idle_since = Clock::now();
-    m_all.push_back(std::move(owned));
+    m_all.push_back(std::move(worker));
   }
-  // An idle connection's worker that stopped refuses the command: its ping
-  // failed, and the connection is replaced.
-  if (!connection->post(job(connection, handout.request, fresh))) {
+  if (!connection->post(job(connection, handout.request, true))) {
     discard(connection, std::move(handout.request));
   }
 }
@@ -336,11 +351,24 @@ void PoolShared::run_timer(std::stop_token stop) {
   std::unique_lock lock(m_mutex);
   while (!stop.stop_requested()) {
     if (m_to_prepare > 0) {
-      const std::size_t count = std::exchange(m_to_prepare, 0);
+      // One at a time, each handed on as soon as it runs: to a new
+      // connection waiting for it, or kept for the next one.
+      --m_to_prepare;
+      ++m_preparing;
       lock.unlock();
-      auto started = start_workers(count);
+      auto worker = std::make_unique<Connection>(m_settings->statement_cache_capacity,
+                                                 m_options.command_queue_capacity, &m_sessions);
       lock.lock();
-      std::move(started.begin(), started.end(), std::back_inserter(m_prepared));
+      --m_preparing;
+      if (m_awaiting_worker.empty()) {
+        m_prepared.push_back(std::move(worker));
+        continue;
+      }
+      Handout handout = std::move(m_awaiting_worker.front());
+      m_awaiting_worker.pop_front();
+      lock.unlock();
+      launch(std::move(handout), std::move(worker));
+      lock.lock();
       continue;
     }
     const auto now = Clock::now();

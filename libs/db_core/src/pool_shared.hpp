@@ -63,8 +63,9 @@ public:
   // Has the timer thread start the worker threads of up to `count`
   // connections that the pool may open later (never more than the maximum
   // allows beside those open or opening) and returns at once; a new
-  // connection takes one of them, when one is ready, instead of starting its
-  // own. Opens nothing; the threads end with the pool.
+  // connection takes one of them instead of starting its own, and waits for
+  // one when all are still being started. Opens nothing; the threads end
+  // with the pool.
   void prepare_workers(std::size_t count);
 
   // Connections open or being opened.
@@ -100,6 +101,8 @@ private:
   // Carries out `work` with the lock released.
   void perform(Work work);
   void start(Handout handout);
+  // Puts a new connection on `worker` and hands it the request.
+  void launch(Handout handout, std::unique_ptr<Connection> worker);
   [[nodiscard]] Connection::Command job(Connection *connection, std::shared_ptr<Request> request,
                                         bool open_first);
   // A job's connection comes back from its worker.
@@ -118,7 +121,6 @@ private:
   void schedule(Clock::time_point when);
   void start_timer();
   void run_timer(std::stop_token stop);
-  [[nodiscard]] std::vector<std::unique_ptr<Connection>> start_workers(std::size_t count);
 
   const std::shared_ptr<const ConnectSettings> m_settings;
   const PoolOptions m_options;
@@ -130,6 +132,8 @@ private:
   std::deque<Connection *> m_idle;                     // most recently used last
   std::vector<std::unique_ptr<Connection>> m_prepared; // running workers, no connection yet
   std::size_t m_to_prepare = 0;                        // workers the timer is to start
+  std::size_t m_preparing = 0;                         // workers the timer is starting
+  std::deque<Handout> m_awaiting_worker; // new connections waiting for a prepared worker
   std::deque<std::shared_ptr<Request>> m_waiting;
   std::size_t m_size = 0;
   bool m_closing = false;

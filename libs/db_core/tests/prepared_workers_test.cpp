@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,41 @@ TEST(PreparedWorkers, OpenNothingUntilReadsNeedThemAndServeReadOnlyConnections) 
   }
   EXPECT_EQ(testing::changed_files(before, testing::snapshot(dir.path())),
             std::vector<std::string>{});
+}
+
+std::size_t thread_count() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto &entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(PreparedWorkers, ReadsIssuedWhileTheyStartWaitForThemInsteadOfStartingMore) {
+  TempDir dir;
+  make_db(dir / "app.db");
+  const std::size_t before = thread_count();
+  auto db = Db::connect_local_read_only(dir / "app.db", 5);
+  ASSERT_TRUE(db.has_value()) << db.error().message();
+  auto &shared = detail::pool_shared(db->pool);
+  // At once, while the timer thread is still starting the four workers.
+  Gate gate;
+  std::vector<Future<std::optional<Error>>> held;
+  for (int i = 0; i < 5; ++i) {
+    held.push_back(run(db->pool, "SELECT name FROM t", gate.sink()));
+  }
+  ASSERT_TRUE(gate.wait_arrived(5));
+  gate.release(15);
+  for (auto &future : held) {
+    EXPECT_FALSE(future.get().has_value());
+  }
+  EXPECT_EQ(shared.size(), 5U);
+  // Every worker started serves one of the five connections: the timer and
+  // five workers, and no prepared worker left over.
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(shared.prepared_count(), 0U);
+  EXPECT_EQ(thread_count(), before + 6);
 }
 
 TEST(PreparedWorkers, NeverExceedTheMaximumAndEndWithTheirPool) {
