@@ -2,6 +2,7 @@
 
 #include "mcp/json_line.hpp"
 #include "mcp/output_queue.hpp"
+#include "ovrin/heap_release/heap_release.hpp"
 
 #include <condition_variable>
 #include <cstdint>
@@ -127,7 +128,13 @@ void serve_loop(LineReader &reader, const std::shared_ptr<OutputQueue> &out,
                 const SessionOptions &options) {
   auto in_flight = std::make_shared<InFlight>();
   TaskRunner tasks(options.tasks);
-  while (auto line = reader.read_line()) {
+  // Reading and decoding a large line leave its blocks free in this thread's
+  // arena; tracked before each read, they can be given back.
+  const auto next_line = [&reader] {
+    heap_release::track_thread_heap();
+    return reader.read_line();
+  };
+  while (auto line = next_line()) {
     auto decoded = decode_line(*line);
     if (auto *request = std::get_if<ClientRequest>(&decoded)) {
       if (handler->execution(*request) == Execution::on_reader) {
