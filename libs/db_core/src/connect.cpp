@@ -2,6 +2,7 @@
 
 #include "ovrin/text/utf8.hpp"
 #include "pool_shared.hpp"
+#include "sqlite_mutex.hpp"
 
 #include <fmt/format.h>
 
@@ -24,7 +25,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 2> k_pragmas
 }};
 
 // Process-wide SQLite settings, made before SQLite starts (no-ops once it has
-// started). Memory statistics are kept under one process-wide mutex that every
+// started). SQLite's internal mutexes are ours (see install_sqlite_mutexes).
+// Memory statistics are kept under one process-wide mutex that every
 // allocation takes; with several connection workers running at once that lock
 // is their main point of contention, and nothing here reads them. By default
 // every new connection allocates its first twenty cache pages in one block and
@@ -36,6 +38,7 @@ void configure_sqlite() {
   std::call_once(once, [] {
     (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    (void)install_sqlite_mutexes();
   });
 }
 
