@@ -42,6 +42,11 @@ void configure_sqlite() {
   });
 }
 
+// Made at start-up as well, so that the settings hold in every program that
+// links this library, also one that uses SQLite itself before it opens a
+// Db (a test creating its database file, a benchmark's bare statement).
+[[maybe_unused]] const bool g_configured_at_start = (configure_sqlite(), true);
+
 } // namespace
 
 std::string pragma_batch() {

@@ -1,5 +1,5 @@
-// SQLite's internal mutexes as this library provides them: the whole test
-// binary runs on them (installed before any test touches SQLite), so every
+// SQLite's internal mutexes as this library provides them: the library
+// installs them at start-up, so the whole test binary runs on them and every
 // pool test, under the sanitizers too, exercises them beneath SQLite.
 
 #include "sqlite_mutex.hpp"
@@ -17,12 +17,16 @@
 namespace ovrin::db_core {
 namespace {
 
-const bool g_installed = detail::install_sqlite_mutexes();
-
-TEST(SqliteMutexes, AreInstalledBeforeSqliteStarts) {
-  EXPECT_TRUE(g_installed);
-  // Once SQLite runs, the configuration is closed.
+TEST(SqliteMutexes, AreTheOnesSqliteRunsOn) {
+  // This binary makes databases with SQLite before any Db opens; the
+  // library's own start-up has installed the mutexes before that.
   ASSERT_EQ(sqlite3_initialize(), SQLITE_OK);
+  const auto &methods = detail::sqlite_mutex_methods();
+  for (int id : {SQLITE_MUTEX_STATIC_MAIN, SQLITE_MUTEX_STATIC_VFS1}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(sqlite3_mutex_alloc(id), methods.xMutexAlloc(id));
+  }
+  // Once SQLite runs, the configuration is closed.
   EXPECT_FALSE(detail::install_sqlite_mutexes());
 }
 
