@@ -67,6 +67,8 @@ std::expected<Db, Error> connect_read_only(const std::filesystem::path &path,
   if (name.find('\0') != std::string::npos) {
     return std::unexpected(Error::filename_contains_nul());
   }
+  // Already done at start-up, unless a static initialiser elsewhere opens a
+  // Db before this file's own has run.
   configure_sqlite();
   auto built = db_change::ChangeNotifier::create();
   ConnectSettings settings{name,

@@ -18,8 +18,8 @@ namespace ovrin::db_core {
 namespace {
 
 TEST(SqliteMutexes, AreTheOnesSqliteRunsOn) {
-  // This binary makes databases with SQLite before any Db opens; the
-  // library's own start-up has installed the mutexes before that.
+  // Installed by the library's start-up (at the latest by the first open,
+  // which in this binary comes before any other use of SQLite).
   ASSERT_EQ(sqlite3_initialize(), SQLITE_OK);
   const auto &methods = detail::sqlite_mutex_methods();
   for (int id : {SQLITE_MUTEX_STATIC_MAIN, SQLITE_MUTEX_STATIC_VFS1}) {
