@@ -1,5 +1,7 @@
 #include "connect.hpp"
 
+#include "database_file.hpp"
+
 #include "ovrin/text/utf8.hpp"
 #include "pool_shared.hpp"
 #include "sqlite_mutex.hpp"
@@ -67,6 +69,12 @@ std::expected<Db, Error> connect_read_only(const std::filesystem::path &path,
   if (name.find('\0') != std::string::npos) {
     return std::unexpected(Error::filename_contains_nul());
   }
+  // Checked before any connection opens, so that such files are neither
+  // read, nor created, nor removed.
+  const auto file = database_file(name);
+  if (file && truncated_beside_wal(*file)) {
+    return std::unexpected(Error::truncated_beside_wal());
+  }
   // Already done at start-up, unless a static initialiser elsewhere opens a
   // Db before this file's own has run.
   configure_sqlite();
@@ -77,11 +85,13 @@ std::expected<Db, Error> connect_read_only(const std::filesystem::path &path,
                            options.statement_cache_capacity,
                            wrap ? wrap(built.after_connect) : built.after_connect,
                            {}};
-  if (!name.starts_with("file:")) {
+  if (file) {
+    // A -wal file this pool's reads create is removed again when the pool
+    // closes (see Session::close).
     std::error_code ec;
-    const std::string wal = name + "-wal";
+    const auto wal = wal_file(*file);
     if (!std::filesystem::exists(wal, ec) && !ec) {
-      settings.created_wal = wal;
+      settings.created_wal = wal.native();
     }
   }
   Pool pool(std::make_shared<PoolShared>(std::move(settings), options));

@@ -38,4 +38,10 @@ Error Error::worker_crashed() {
   return {Kind::worker_crashed, 0, "attempted to communicate with a crashed background worker"};
 }
 
+Error Error::truncated_beside_wal() {
+  return {Kind::truncated_beside_wal, 0,
+          "database file is truncated while its write-ahead log exists; both files are left "
+          "untouched"};
+}
+
 } // namespace ovrin::db_core

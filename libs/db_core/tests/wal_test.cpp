@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ovrin::db_core {
@@ -100,6 +102,86 @@ TEST(Wal, AWalDatabaseWithoutWalFileKeepsItsFiles) {
   }
   EXPECT_EQ(changed_files(before, snapshot(dir.path())), std::vector<std::string>{});
   EXPECT_EQ(snapshot(dir.path()).size(), 1U);
+}
+
+TEST(Wal, AMainFileWithoutHeaderBesideAWalIsRefusedUntouched) {
+  // A failed copy or sync can leave the main file empty or cut short while
+  // the -wal holds committed transactions; SQLite would delete that -wal.
+  struct Case {
+    const char *name;
+    std::uintmax_t size;
+    // How the database is named to the open: plain, through a link, as a URI.
+    const char *form;
+  };
+  const Case cases[] = {
+      {"empty", 0, "plain"},         {"one byte", 1, "plain"}, {"99 bytes", 99, "plain"},
+      {"through a link", 0, "link"}, {"as a URI", 1, "uri"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    make_wal_db(dir / "app.db");
+    std::filesystem::resize_file(dir / "app.db", c.size);
+    std::string name = (dir / "app.db").string();
+    if (std::string_view(c.form) == "link") {
+      std::filesystem::create_symlink(dir / "app.db", dir / "link.db");
+      name = (dir / "link.db").string();
+    } else if (std::string_view(c.form) == "uri") {
+      name = "file:" + name;
+    }
+    const auto before = snapshot(dir.path());
+    ASSERT_FALSE(before.at("app.db-wal").empty());
+    auto db = Db::connect_local_read_only(name);
+    ASSERT_FALSE(db.has_value());
+    EXPECT_EQ(db.error().kind(), Error::Kind::truncated_beside_wal);
+    EXPECT_EQ(db.error().message(), "database file is truncated while its write-ahead log "
+                                    "exists; both files are left untouched");
+    EXPECT_EQ(changed_files(before, snapshot(dir.path())), std::vector<std::string>{});
+  }
+}
+
+TEST(Wal, AShortMainFileAloneOrWithAHeaderIsOpenedAsBefore) {
+  // Without a -wal nothing can be lost: the file opens and its reads fail
+  // with SQLite's error. A main file that keeps its header is SQLite's to
+  // judge: here the log holds every page, so the rows are read from it.
+  TempDir dir;
+  {
+    std::ofstream out(dir / "alone.db", std::ios::binary);
+    out << 'x';
+  }
+  auto alone = Db::connect_local_read_only(dir / "alone.db");
+  ASSERT_TRUE(alone.has_value()) << alone.error().message();
+  auto rows = alone->pool.fetch_all(Statement{"SELECT name FROM t", {}}, read_name).get();
+  ASSERT_FALSE(rows.has_value());
+  EXPECT_EQ(rows.error().message(), "error returned from database: (code: 1) no such table: t");
+
+  TempDir wal_dir;
+  make_wal_db(wal_dir / "app.db");
+  std::filesystem::resize_file(wal_dir / "app.db", 100);
+  const auto wal = read_file(wal_dir / "app.db-wal");
+  EXPECT_EQ(read_names(wal_dir / "app.db"), k_wal_rows);
+  EXPECT_TRUE(read_file(wal_dir / "app.db-wal") == wal);
+}
+
+TEST(Wal, AWalDatabaseReachedThroughALinkKeepsItsFolderAsItWas) {
+  // SQLite keeps the -wal and -shm beside the file the link points to.
+  TempDir dir;
+  std::filesystem::create_directory(dir / "real");
+  {
+    RwConnection writer(dir / "real" / "app.db");
+    writer.exec("PRAGMA journal_mode = WAL");
+    writer.exec("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)");
+  }
+  std::filesystem::create_symlink(dir / "real" / "app.db", dir / "link.db");
+  const auto before = snapshot(dir / "real");
+  for (const auto &name : {(dir / "link.db").string(), "file:" + (dir / "real/app.db").string()}) {
+    SCOPED_TRACE(name);
+    auto db = Db::connect_local_read_only(name);
+    ASSERT_TRUE(db.has_value()) << db.error().message();
+    auto rows = db->pool.fetch_all(Statement{"SELECT name FROM t", {}}, read_name).get();
+    ASSERT_TRUE(rows.has_value()) << rows.error().message();
+  }
+  EXPECT_EQ(changed_files(before, snapshot(dir / "real")), std::vector<std::string>{});
 }
 
 TEST(Wal, AReaderWithoutTheMendCheckpointsAndDeletesTheWal) {

@@ -9,12 +9,13 @@ namespace ovrin::db_core {
 class Error {
 public:
   enum class Kind {
-    database,         // SQLite reported an error: "error returned from database: (code: N) msg"
-    configuration,    // "error with configuration: ..."
-    pool_timed_out,   // "pool timed out while waiting for an open connection"
-    column_not_found, // "no column found for name: ..."
-    column_decode,    // "error occurred while decoding column \"name\": ..."
-    worker_crashed,   // "attempted to communicate with a crashed background worker"
+    database,             // SQLite reported an error: "error returned from database: (code: N) msg"
+    configuration,        // "error with configuration: ..."
+    pool_timed_out,       // "pool timed out while waiting for an open connection"
+    column_not_found,     // "no column found for name: ..."
+    column_decode,        // "error occurred while decoding column \"name\": ..."
+    worker_crashed,       // "attempted to communicate with a crashed background worker"
+    truncated_beside_wal, // the main file holds no header while a -wal lies beside it
   };
 
   [[nodiscard]] static Error database(int code, std::string message);
@@ -26,6 +27,9 @@ public:
   [[nodiscard]] static Error column_not_found(std::string name);
   [[nodiscard]] static Error column_decode(std::string name, std::string cause);
   [[nodiscard]] static Error worker_crashed();
+  // The database file is too short to be one while its write-ahead log exists:
+  // it is refused before SQLite sees it, since SQLite would delete the log.
+  [[nodiscard]] static Error truncated_beside_wal();
 
   [[nodiscard]] Kind kind() const noexcept { return m_kind; }
   // The SQLite extended result code for `database` errors, else 0.
