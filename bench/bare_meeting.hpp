@@ -107,6 +107,9 @@ private:
       ++index;
       if (const auto *text = std::get_if<std::string>(&param)) {
         sqlite3_bind_text64(stmt, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
+      } else if (const auto *shared = std::get_if<db_core::SharedText>(&param)) {
+        sqlite3_bind_text64(stmt, index, (*shared)->data(), (*shared)->size(), SQLITE_STATIC,
+                            SQLITE_UTF8);
       } else {
         sqlite3_bind_int64(stmt, index, std::get<std::int64_t>(param));
       }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,41 @@ TEST(CleanEnd, FailingJoinedReadsLeaveAWalDatabaseWithItsOneFile) {
                        "compatible with stored SQL type BLOB\n");
     EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"app.db"});
   }
+}
+
+TEST(CleanEnd, AFailedTranscriptReadEndsTheExportAtOnce) {
+  // The meeting load of this meeting takes many seconds; the transcript read
+  // beside it fails at once, which ends the export and stops the load, so
+  // that the process exits without waiting for it.
+  TempDir dir;
+  {
+    FixtureDb db(dir.file("app.db"));
+    db.meeting("crowded");
+    db.exec(R"(
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500000)
+      INSERT INTO session_participants (id, session_id, display_name, source, created_at)
+      SELECT 'p' || i, 'crowded', 'P', 'calendar', 'c' FROM n;
+    )");
+    db.drop_table("transcripts");
+  }
+  const std::string db_path = dir.file("app.db").string();
+  const auto run = [&](std::vector<std::string> argv) {
+    return run_process({ovrin_bin(), std::move(argv), {{"HOME", dir.path().string()}}, dir.path()});
+  };
+  for (const char *format : {"json", "markdown"}) {
+    SCOPED_TRACE(format);
+    const auto started = std::chrono::steady_clock::now();
+    const auto exported =
+        run({"ovrin", "--db-path", db_path, "meetings", "export", "crowded", "--format", format});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_EQ(exported.exit_code, 1);
+    EXPECT_EQ(exported.out, "");
+    EXPECT_EQ(exported.err, "error: load transcript failed: error returned from database: "
+                            "(code: 1) no such table: transcripts\n");
+  }
+  const auto list = run({"ovrin", "--db-path", db_path, "meetings", "list"});
+  EXPECT_EQ(list.exit_code, 0);
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"app.db"});
 }
 
 } // namespace

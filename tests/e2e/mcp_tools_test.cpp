@@ -118,6 +118,31 @@ TEST_F(McpToolsE2e, DatabaseFailureIsAnInternalError) {
                               "such table: sessions"}}));
 }
 
+TEST_F(McpToolsE2e, ALongMeetingIdRanksFailuresLikeAShortOne) {
+  // A missing meeting is not found only when every read succeeded, whatever
+  // the length of its id; a failing read is a database failure.
+  const std::string long_id(70000, 'q');
+  const auto get = [&](int id) {
+    return mcp_request_line(id, "tools/call", call("get_meeting", {{"meeting_id", long_id}}));
+  };
+  const auto healthy = run_mcp(m_db.path(), session({get(1)}));
+  EXPECT_EQ(healthy.exit_code, 0);
+  EXPECT_EQ(mcp_replies_by_id(healthy.out).at("1").at("error"),
+            (Json{{"code", -32602}, {"message", "meeting '" + long_id + "' not found"}}));
+
+  m_db.drop_table("session_documents");
+  const auto broken = run_mcp(m_db.path(), session({get(1), get(2)}));
+  EXPECT_EQ(broken.exit_code, 0);
+  const auto replies = mcp_replies_by_id(broken.out);
+  for (const char *id : {"1", "2"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(replies.at(id).at("error"),
+              (Json{{"code", -32603},
+                    {"message", "load meeting failed: error returned from database: (code: 1) no "
+                                "such table: session_documents"}}));
+  }
+}
+
 TEST_F(McpToolsE2e, CallFollowedByEndOfInputIsStillAnswered) {
   const auto r = run_mcp(
       m_db.path(),

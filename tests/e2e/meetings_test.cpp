@@ -687,8 +687,18 @@ TEST(MeetingsDatabaseTest, MissingAndBrokenDatabases) {
   const std::string no_transcripts =
       "load transcript failed: error returned from database: (code: 1) no such table: "
       "transcripts";
+  // A failing read wins over not-found however long the id is.
+  const std::string long_id(70000, 'q');
   const std::vector<Case> cases = {
       {"get", "session_documents", {"meetings", "get", "m1"}, "error: " + no_documents + "\n"},
+      {"get of a missing meeting with a long id",
+       "session_documents",
+       {"meetings", "get", long_id},
+       "error: " + no_documents + "\n"},
+      {"export of a missing meeting with a long id",
+       "session_documents",
+       {"meetings", "export", long_id},
+       "error: " + no_documents + "\n"},
       {"export as JSON",
        "session_documents",
        {"meetings", "export", "m1", "--json"},
@@ -722,6 +732,20 @@ TEST(MeetingsDatabaseTest, MissingAndBrokenDatabases) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"app.db"});
+  }
+
+  // On a healthy database the long id is simply not found.
+  std::filesystem::remove(path);
+  {
+    FixtureDb db(path);
+    db.meeting("m1");
+  }
+  for (const char *command : {"get", "export"}) {
+    SCOPED_TRACE(command);
+    r = run({"meetings", command, long_id});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: meeting '" + long_id + "' not found\n");
   }
 }
 

@@ -1,5 +1,7 @@
 #include "ovrin/agent_access/meeting_load.hpp"
 
+#include "meeting_reads.hpp"
+
 #include "ovrin/db_app/session_ops.hpp"
 #include "ovrin/db_core/future.hpp"
 
@@ -55,52 +57,39 @@ std::vector<Transcript> to_transcripts(std::vector<db_app::SessionTranscriptRow>
   return transcripts;
 }
 
-// Every statement holds a copy of the id it binds. An id this long names no
-// meeting in practice, and reading the session alone first keeps a missing
-// one at a single copy instead of one per statement.
-constexpr std::size_t k_long_meeting_id = 64 * 1024;
-
-std::expected<Meeting, Error> get_long_id_meeting(const db_core::Db &db, std::string_view id) {
-  auto session = db_app::get_session(db.pool, id).get();
-  if (!session) {
-    return std::unexpected(Error::load_meeting(std::move(session.error())));
-  }
-  if (!*session) {
-    return std::unexpected(Error::meeting_not_found(id));
-  }
-  auto joined = db_core::try_join(db_app::get_session_note(db.pool, id),
-                                  db_app::list_session_documents(db.pool, id),
-                                  db_app::list_session_participants(db.pool, id),
-                                  db_app::list_session_action_items(db.pool, id));
-  if (!joined) {
-    return std::unexpected(Error::load_meeting(std::move(joined.error())));
-  }
-  auto &[note, documents, participants, action_items] = *joined;
-  return assemble(std::move(**session), std::move(note), std::move(documents),
-                  std::move(participants), std::move(action_items));
-}
-
 } // namespace
 
-std::expected<Meeting, Error> get_meeting(const db_core::Db &db, const GetMeetingInput &input) {
-  const auto &id = input.meeting_id;
-  if (id.size() > k_long_meeting_id) {
-    return get_long_id_meeting(db, id);
+namespace detail {
+
+MeetingLoad::MeetingLoad(const db_core::Pool &pool, db_app::MeetingId id)
+    : m_id(std::move(id)),
+      m_reads(db_app::get_session(pool, m_id), db_app::get_session_note(pool, m_id),
+              db_app::list_session_documents(pool, m_id),
+              db_app::list_session_participants(pool, m_id),
+              db_app::list_session_action_items(pool, m_id)) {}
+
+std::optional<std::expected<Meeting, Error>> MeetingLoad::poll() {
+  auto reads = m_reads.poll();
+  if (!reads) {
+    return std::nullopt;
   }
-  auto joined = db_core::try_join(
-      db_app::get_session(db.pool, id), db_app::get_session_note(db.pool, id),
-      db_app::list_session_documents(db.pool, id), db_app::list_session_participants(db.pool, id),
-      db_app::list_session_action_items(db.pool, id));
-  if (!joined) {
-    return std::unexpected(Error::load_meeting(std::move(joined.error())));
+  if (!*reads) {
+    return std::unexpected(Error::load_meeting(std::move(reads->error())));
   }
-  static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(*joined)>> == k_meeting_reads);
-  auto &[session, note, documents, participants, action_items] = *joined;
+  static_assert(std::tuple_size_v<Reads::Values> == k_meeting_reads);
+  auto &[session, note, documents, participants, action_items] = **reads;
   if (!session) {
-    return std::unexpected(Error::meeting_not_found(id));
+    return std::unexpected(Error::meeting_not_found(*m_id.text()));
   }
   return assemble(std::move(*session), std::move(note), std::move(documents),
                   std::move(participants), std::move(action_items));
+}
+
+} // namespace detail
+
+std::expected<Meeting, Error> get_meeting(const db_core::Db &db, const GetMeetingInput &input) {
+  detail::MeetingLoad load(db.pool, input.meeting_id);
+  return db_core::wait_for(load);
 }
 
 std::expected<std::vector<Transcript>, Error> load_transcripts(const db_core::Db &db,
@@ -114,18 +103,17 @@ std::expected<std::vector<Transcript>, Error> load_transcripts(const db_core::Db
 
 std::expected<MeetingExport, Error> get_meeting_export(const db_core::Db &db,
                                                        std::string meeting_id) {
-  // The transcript read starts first and runs while the meeting load waits for
-  // its own five reads; a failing meeting load abandons it.
-  auto transcript_rows = db_app::list_session_transcripts(db.pool, meeting_id);
-  auto meeting = get_meeting(db, GetMeetingInput{meeting_id});
-  if (!meeting) {
-    return std::unexpected(std::move(meeting.error()));
+  // Both loads bind one copy of the id; the first failure seen among them
+  // ends the export and stops the other.
+  const db_app::MeetingId id(meeting_id);
+  auto joined = db_core::try_join(
+      db_core::ConvertError(db_app::list_session_transcripts(db.pool, id), &Error::load_transcript),
+      detail::MeetingLoad(db.pool, id));
+  if (!joined) {
+    return std::unexpected(std::move(joined.error()));
   }
-  auto rows = transcript_rows.get();
-  if (!rows) {
-    return std::unexpected(Error::load_transcript(std::move(rows.error())));
-  }
-  return MeetingExport{std::move(*meeting), to_transcripts(std::move(*rows))};
+  auto &[rows, meeting] = *joined;
+  return MeetingExport{std::move(meeting), to_transcripts(std::move(rows))};
 }
 
 } // namespace ovrin::agent_access

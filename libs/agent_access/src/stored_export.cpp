@@ -1,11 +1,13 @@
 #include "ovrin/agent_access/stored_export.hpp"
 
+#include "meeting_reads.hpp"
 #include "stored_words.hpp"
 #include "words.hpp"
 
 #include "ovrin/agent_access/json_array_scan.hpp"
 #include "ovrin/agent_access/meeting_load.hpp"
 #include "ovrin/db_app/session_ops.hpp"
+#include "ovrin/db_core/future.hpp"
 
 #include <memory>
 
@@ -57,25 +59,23 @@ StoredTranscript stored_transcript(db_app::SessionTranscriptRow row, std::string
 
 std::expected<StoredMeetingExport, Error>
 get_stored_meeting_export(const db_core::Db &db, std::string meeting_id, StoredWords words) {
-  // The transcript read starts first and runs while the meeting load waits for
-  // its own five reads; a failing meeting load abandons it.
+  // The transcript read and the meeting load begin together, binding one
+  // copy of the id; the first failure seen among them (or a missing meeting)
+  // ends the export at once and stops the other.
+  const db_app::MeetingId id(meeting_id);
   auto transcripts = std::make_shared<std::vector<StoredTranscript>>();
   auto read = db_app::visit_session_transcripts(
-      db.pool, meeting_id,
-      [transcripts, words](db_app::SessionTranscriptRow &&row, std::string_view text) {
+      db.pool, id, [transcripts, words](db_app::SessionTranscriptRow &&row, std::string_view text) {
         auto checked = db_app::WordsUtf8::unchecked;
         transcripts->push_back(stored_transcript(std::move(row), text, words, checked));
         return checked;
       });
-  auto meeting = get_meeting(db, GetMeetingInput{meeting_id});
-  if (!meeting) {
-    return std::unexpected(std::move(meeting.error()));
+  auto joined = db_core::try_join(db_core::ConvertError(std::move(read), &Error::load_transcript),
+                                  detail::MeetingLoad(db.pool, id));
+  if (!joined) {
+    return std::unexpected(std::move(joined.error()));
   }
-  auto count = read.get();
-  if (!count) {
-    return std::unexpected(Error::load_transcript(std::move(count.error())));
-  }
-  return StoredMeetingExport{std::move(*meeting), std::move(*transcripts)};
+  return StoredMeetingExport{std::move(std::get<1>(*joined)), std::move(*transcripts)};
 }
 
 } // namespace ovrin::agent_access

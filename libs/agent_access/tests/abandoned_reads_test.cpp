@@ -4,6 +4,7 @@
 
 #include "ovrin/agent_access/meeting_list.hpp"
 #include "ovrin/agent_access/meeting_load.hpp"
+#include "ovrin/agent_access/stored_export.hpp"
 
 #include "support/fixture_db.hpp"
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace ovrin::agent_access {
 namespace {
@@ -19,8 +21,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // One meeting with 1.5 million participants and 500 000 action items, in a
-// database whose session_documents table is missing.
-void build_crowded_meeting(test::FixtureDb &fixture) {
+// database whose table `dropped` is missing.
+void build_crowded_meeting(test::FixtureDb &fixture, std::string_view dropped) {
   fixture.meeting("crowded");
   fixture.exec(R"(
     BEGIN;
@@ -32,13 +34,13 @@ void build_crowded_meeting(test::FixtureDb &fixture) {
     SELECT 'a' || i, 'crowded', i % 7, 'c' FROM n;
     COMMIT;
   )");
-  fixture.drop_table("session_documents");
+  fixture.drop_table(dropped);
 }
 
 TEST(AbandonedReads, AFailedMeetingLoadStopsItsSiblingsAndFreesTheirConnections) {
   test::TempDir dir;
   test::FixtureDb fixture(dir.file("app.db"));
-  build_crowded_meeting(fixture);
+  build_crowded_meeting(fixture, "session_documents");
   fixture.close();
   auto db = db_core::Db::connect_local_read_only(fixture.path());
   ASSERT_TRUE(db.has_value()) << db.error().message();
@@ -62,6 +64,73 @@ TEST(AbandonedReads, AFailedMeetingLoadStopsItsSiblingsAndFreesTheirConnections)
   ASSERT_TRUE(page.has_value()) << page.error().message();
   ASSERT_EQ(page->meetings.size(), 1U);
   EXPECT_EQ(page->meetings[0].id, "crowded");
+}
+
+TEST(AbandonedReads, AFailedTranscriptReadEndsTheExportAndStopsTheMeetingLoad) {
+  test::TempDir dir;
+  test::FixtureDb fixture(dir.file("app.db"));
+  build_crowded_meeting(fixture, "transcripts");
+  fixture.close();
+  auto db = db_core::Db::connect_local_read_only(fixture.path());
+  ASSERT_TRUE(db.has_value()) << db.error().message();
+
+  const std::string error = "load transcript failed: error returned from database: (code: 1) "
+                            "no such table: transcripts";
+  // An export occupies six connections; exports whose meeting loads ran on
+  // would wait for connections from the second one on.
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    for (const auto words : {StoredWords::keep, StoredWords::text_only}) {
+      const auto started = Clock::now();
+      const auto stored = get_stored_meeting_export(*db, "crowded", words);
+      EXPECT_LT(Clock::now() - started, 500ms);
+      ASSERT_FALSE(stored.has_value());
+      EXPECT_EQ(stored.error().message(), error);
+    }
+    const auto started = Clock::now();
+    const auto record = get_meeting_export(*db, "crowded");
+    EXPECT_LT(Clock::now() - started, 500ms);
+    ASSERT_FALSE(record.has_value());
+    EXPECT_EQ(record.error().message(), error);
+  }
+  const auto started = Clock::now();
+  const auto page = list_meetings(*db, ListMeetingsInput{});
+  EXPECT_LT(Clock::now() - started, 500ms);
+  ASSERT_TRUE(page.has_value()) << page.error().message();
+  ASSERT_EQ(page->meetings.size(), 1U);
+}
+
+TEST(AbandonedReads, AMissingMeetingWhoseTranscriptReadFailsFirstIsThatFailure) {
+  // Every read of the meeting load goes through `sessions`, here a view that
+  // counts to three million before it gives a row, so the load of any id
+  // takes about half a second; the transcript read fails when it is prepared.
+  test::TempDir dir;
+  test::FixtureDb fixture(dir.file("app.db"));
+  fixture.meeting("m1");
+  fixture.exec(R"(
+    ALTER TABLE sessions RENAME TO stored_sessions;
+    CREATE VIEW sessions AS SELECT session.* FROM
+      (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000000)
+       SELECT max(i) AS counted FROM n) AS slow
+      CROSS JOIN stored_sessions AS session WHERE slow.counted > 0;
+  )");
+  fixture.drop_table("transcripts");
+  fixture.close();
+  auto db = db_core::Db::connect_local_read_only(fixture.path());
+  ASSERT_TRUE(db.has_value()) << db.error().message();
+  const std::string error = "load transcript failed: error returned from database: (code: 1) "
+                            "no such table: transcripts";
+  for (const auto words : {StoredWords::keep, StoredWords::text_only}) {
+    const auto stored = get_stored_meeting_export(*db, "nope", words);
+    ASSERT_FALSE(stored.has_value());
+    EXPECT_EQ(stored.error().message(), error);
+  }
+  const auto record = get_meeting_export(*db, "nope");
+  ASSERT_FALSE(record.has_value());
+  EXPECT_EQ(record.error().message(), error);
+  // The meeting load alone still finds no meeting.
+  EXPECT_EQ(get_meeting(*db, GetMeetingInput{"nope"}).error().message(),
+            "meeting 'nope' not found");
 }
 
 } // namespace

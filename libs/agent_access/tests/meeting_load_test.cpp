@@ -256,5 +256,46 @@ TEST(GetMeetingExport, MeetingWithTranscripts) {
             "transcripts");
 }
 
+TEST(GetMeeting, ALongIdIsNotFoundOnlyAfterEveryReadSucceeded) {
+  // Longer than 64 KiB: all five reads still run, binding one copy of it.
+  const std::string long_id(70000, 'q');
+  struct Case {
+    const char *name;
+    const char *dropped_table; // nullptr: a healthy database
+    std::string error;
+  };
+  const Case cases[] = {
+      {"healthy", nullptr, fmt::format("meeting '{}' not found", long_id)},
+      {"no documents", "session_documents",
+       "load meeting failed: error returned from database: (code: 1) no such table: "
+       "session_documents"},
+      {"no action items", "action_items",
+       "load meeting failed: error returned from database: (code: 1) no such table: "
+       "action_items"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::FixtureDb fixture(dir.file("app.db"));
+    fixture.meeting("m1");
+    if (c.dropped_table != nullptr) {
+      fixture.drop_table(c.dropped_table);
+    }
+    const auto db = open(fixture);
+    EXPECT_EQ(error_of(get_meeting(db, GetMeetingInput{long_id})), c.error);
+    EXPECT_EQ(error_of(get_meeting_export(db, long_id)), c.error);
+  }
+  // A long id that names a meeting loads it.
+  test::TempDir dir;
+  test::FixtureDb fixture(dir.file("app.db"));
+  fixture.meeting(long_id);
+  fixture.participant("p1", long_id);
+  const auto db = open(fixture);
+  const auto meeting = get_meeting(db, GetMeetingInput{long_id});
+  ASSERT_TRUE(meeting.has_value()) << meeting.error().message();
+  EXPECT_EQ(meeting->id, long_id);
+  EXPECT_EQ(meeting->participants.size(), 1U);
+}
+
 } // namespace
 } // namespace ovrin::agent_access

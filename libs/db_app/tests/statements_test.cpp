@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,9 @@ TEST(Statements, MeetingStatementTexts) {
     std::string sql;
     std::size_t id_params;
   };
+  const auto id = std::make_shared<const std::string>(" m'1 ");
   const std::vector<Case> cases = {
-      {"get_session", get_session_statement(" m'1 "), R"(
+      {"get_session", get_session_statement(id), R"(
     SELECT id, workspace_id, owner_user_id, title, title_is_default, kind, status, created_at,
            updated_at, started_at, ended_at, timezone, language, event_id, external_event_id,
            external_provider, series_id, source_apps_json, event_json, folder_path, slug,
@@ -83,16 +85,16 @@ TEST(Statements, MeetingStatementTexts) {
     FROM sessions
  WHERE id = ? AND deleted_at IS NULL LIMIT 1)",
        1},
-      {"get_session_note", get_session_note_statement(" m'1 "),
+      {"get_session_note", get_session_note_statement(id),
        document_head +
            R"( WHERE document.session_id = ? AND document.kind = 'note' AND document.deleted_at IS NULL
           ORDER BY CASE WHEN document.id = ? THEN 0 ELSE 1 END, document.created_at, document.id LIMIT 1)",
        2},
-      {"list_session_documents", list_session_documents_statement(" m'1 "),
+      {"list_session_documents", list_session_documents_statement(id),
        document_head + R"( WHERE document.session_id = ? AND document.deleted_at IS NULL
           ORDER BY document.sort_order, document.created_at, document.id)",
        1},
-      {"list_session_participants", list_session_participants_statement(" m'1 "), R"(
+      {"list_session_participants", list_session_participants_statement(id), R"(
     SELECT participant.id, participant.workspace_id, participant.owner_user_id,
            participant.session_id, participant.human_id,
            COALESCE(NULLIF(human.name, ''), participant.display_name) AS display_name,
@@ -109,7 +111,7 @@ TEST(Statements, MeetingStatementTexts) {
  WHERE participant.session_id = ? AND participant.deleted_at IS NULL AND participant.source <> 'excluded'
           ORDER BY participant.created_at, participant.id)",
        1},
-      {"list_session_action_items", list_session_action_items_statement(" m'1 "), R"(
+      {"list_session_action_items", list_session_action_items_statement(id), R"(
     SELECT action_item.id, action_item.workspace_id, action_item.session_id,
            action_item.source_type, action_item.source_id, action_item.source_order,
            action_item.assignee_human_id, action_item.status, action_item.text,
@@ -121,7 +123,7 @@ TEST(Statements, MeetingStatementTexts) {
  WHERE action_item.session_id = ? AND action_item.deleted_at IS NULL
           ORDER BY action_item.source_order, action_item.created_at, action_item.id)",
        1},
-      {"list_session_transcripts", list_session_transcripts_statement(" m'1 "), R"(
+      {"list_session_transcripts", list_session_transcripts_statement(id), R"(
     SELECT transcript.id, transcript.workspace_id, transcript.owner_user_id,
            transcript.session_id, transcript.source, transcript.provider, transcript.model,
            transcript.language, transcript.started_at_ms, transcript.ended_at_ms,
@@ -137,8 +139,10 @@ TEST(Statements, MeetingStatementTexts) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.statement.sql, c.sql);
-    // The id is bound exactly as given, once per "?".
-    EXPECT_EQ(c.statement.params, P(c.id_params, std::string(" m'1 ")));
+    // The id is bound exactly as given, once per "?", every time the one
+    // shared copy.
+    EXPECT_EQ(c.statement.params, P(c.id_params, id));
+    EXPECT_EQ(*id, " m'1 ");
   }
 }
 

@@ -18,10 +18,13 @@ namespace {
     const int rc = std::visit(
         [&](const auto &value) {
           using V = std::decay_t<decltype(value)>;
+          // The statement's parameters outlive the run, so SQLite may keep
+          // pointing at the text.
           if constexpr (std::is_same_v<V, std::string>) {
-            // The statement's parameters outlive the run, so SQLite may keep
-            // pointing at the text.
             return sqlite3_bind_text64(stmt, index, value.data(), value.size(), SQLITE_STATIC,
+                                       SQLITE_UTF8);
+          } else if constexpr (std::is_same_v<V, SharedText>) {
+            return sqlite3_bind_text64(stmt, index, value->data(), value->size(), SQLITE_STATIC,
                                        SQLITE_UTF8);
           } else {
             return sqlite3_bind_int64(stmt, index, value);

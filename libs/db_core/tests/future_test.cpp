@@ -88,5 +88,56 @@ TEST(TryJoin, DoesNotWaitForAbandonedFutures) {
   EXPECT_EQ(ready.error().message(), "error with configuration: ready");
 }
 
+// An error type of another layer, for members whose failures are converted.
+struct Outer {
+  std::string text;
+};
+
+[[nodiscard]] Outer outer(Error error) { return Outer{"outer: " + error.message()}; }
+
+TEST(Join, NestedJoinsAndConvertedMembersFollowTheFirstFailureRule) {
+  {
+    // Every member succeeds: the nested join's values arrive as one.
+    std::vector<std::jthread> threads;
+    Promise<IntResult> inner_slow;
+    Promise<IntResult> plain;
+    later(threads, inner_slow, 20ms, IntResult(2));
+    later(threads, plain, 1ms, IntResult(3));
+    auto joined = try_join(
+        ConvertError(Join(make_ready_future(IntResult(1)), inner_slow.get_future()), outer),
+        ConvertError(plain.get_future(), outer));
+    ASSERT_TRUE(joined.has_value()) << joined.error().text;
+    EXPECT_EQ(*joined, std::make_tuple(std::make_tuple(1, 2), 3));
+  }
+  {
+    // A failure inside the nested join ends the whole wait at once; every
+    // member still running, inside or outside it, is told to stop.
+    std::vector<std::jthread> threads;
+    Promise<IntResult> inner_never;
+    Promise<IntResult> inner_fails;
+    Promise<IntResult> outer_never;
+    later(threads, inner_fails, 5ms, failed("inner"));
+    auto joined =
+        try_join(ConvertError(Join(inner_never.get_future(), inner_fails.get_future()), outer),
+                 ConvertError(outer_never.get_future(), outer));
+    ASSERT_FALSE(joined.has_value());
+    EXPECT_EQ(joined.error().text, "outer: error with configuration: inner");
+    EXPECT_TRUE(*inner_never.stop_flag());
+    EXPECT_TRUE(*outer_never.stop_flag());
+  }
+  {
+    // A failure outside it ends the wait while the nested join still runs.
+    std::vector<std::jthread> threads;
+    Promise<IntResult> inner_never;
+    Promise<IntResult> outer_fails;
+    later(threads, outer_fails, 5ms, failed("outside"));
+    auto joined = try_join(ConvertError(Join(inner_never.get_future()), outer),
+                           ConvertError(outer_fails.get_future(), outer));
+    ASSERT_FALSE(joined.has_value());
+    EXPECT_EQ(joined.error().text, "outer: error with configuration: outside");
+    EXPECT_TRUE(*inner_never.stop_flag());
+  }
+}
+
 } // namespace
 } // namespace ovrin::db_core

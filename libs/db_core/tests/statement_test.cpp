@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,11 +99,14 @@ TEST_F(StatementTest, ValuesKeepTheirStorageClassAndBytes) {
 }
 
 TEST_F(StatementTest, ParametersAreBoundInOrder) {
-  const auto rows = all("SELECT ? AS first, ? AS second, ? AS third",
-                        {std::string("it's"), std::int64_t{-9223372036854775807 - 1}, "a\0b"s});
+  const auto shared = std::make_shared<const std::string>("sh\0ared"s);
+  const auto rows =
+      all("SELECT ? AS first, ? AS second, ? AS third, ? AS fourth, ? AS fifth",
+          {std::string("it's"), std::int64_t{-9223372036854775807 - 1}, "a\0b"s, shared, shared});
   ASSERT_TRUE(rows.has_value()) << rows.error();
   EXPECT_EQ(*rows, (std::vector<std::string>{
-                       "first=text 4:it's;second=int -9223372036854775808;third=text 3:a\0b;"s}));
+                       "first=text 4:it's;second=int -9223372036854775808;third=text 3:a\0b;"
+                       "fourth=text 7:sh\0ared;fifth=text 7:sh\0ared;"s}));
   const auto filtered = all("SELECT id FROM v WHERE id > ? AND id < ? ORDER BY id",
                             {std::int64_t{2}, std::int64_t{5}});
   ASSERT_TRUE(filtered.has_value()) << filtered.error();

@@ -25,7 +25,8 @@ inline constexpr std::size_t k_meeting_reads = 5;
 inline constexpr std::size_t k_meeting_export_reads = k_meeting_reads + 1;
 
 // The meeting, from five reads begun together (meeting row, note, documents,
-// participants, action items), each on its own pooled connection. The first
+// participants, action items), each on its own pooled connection and all
+// binding one copy of the id, however long it is. The first
 // failure observed ends the wait with "load meeting" and abandons the other
 // reads; not found ("meeting '<id>'") is reported only after all five
 // succeeded. Summaries are the documents of kind exactly "summary".
@@ -37,10 +38,11 @@ inline constexpr std::size_t k_meeting_export_reads = k_meeting_reads + 1;
 [[nodiscard]] std::expected<std::vector<Transcript>, Error>
 load_transcripts(const db_core::Db &db, std::string_view meeting_id);
 
-// The meeting and its transcripts, both loads running at once; the errors are
-// those of get_meeting and load_transcripts. A failing meeting load (or a
-// missing meeting) ends the export at once and abandons the transcript read;
-// a failing transcript read is reported once the meeting load has ended.
+// The meeting and its transcripts, both loads begun together; the errors are
+// those of get_meeting and load_transcripts. The first failure seen, from
+// either load, or a missing meeting, ends the export at once; the other load
+// is abandoned (its statements interrupted, their connections back in the
+// pool).
 [[nodiscard]] std::expected<MeetingExport, Error> get_meeting_export(const db_core::Db &db,
                                                                      std::string meeting_id);
 

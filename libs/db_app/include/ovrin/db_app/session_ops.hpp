@@ -13,10 +13,13 @@
 #include "ovrin/db_core/future.hpp"
 #include "ovrin/db_core/pool.hpp"
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,12 +27,28 @@ namespace ovrin::db_app {
 
 template <typename T> using DbFuture = db_core::Future<std::expected<T, db_core::Error>>;
 
+// A meeting id as the queries of one meeting bind it: the text is copied once
+// when the MeetingId is made, and every statement given this MeetingId (or a
+// copy of it) binds that one copy, so that reads begun together for a long id
+// hold it once. Made from any text. Copies share the text; thread-safe.
+class MeetingId {
+public:
+  template <typename Text>
+  requires std::convertible_to<const Text &, std::string_view> MeetingId(const Text &id)
+      : m_text(std::make_shared<const std::string>(std::string_view(id))) {}
+
+  [[nodiscard]] const db_core::SharedText &text() const noexcept { return m_text; }
+
+private:
+  db_core::SharedText m_text;
+};
+
 // The most rows `list_sessions` ever asks for.
 inline constexpr std::uint32_t k_max_list_limit = 500;
 
 // The live meeting with exactly this id, or absent.
 [[nodiscard]] DbFuture<std::optional<SessionRow>> get_session(const db_core::Pool &pool,
-                                                              std::string_view meeting_id);
+                                                              const MeetingId &meeting_id);
 
 // Live meetings, newest first (by started_at, or created_at where started_at is
 // NULL or empty; then created_at, then id, all descending). `search`, trimmed
@@ -44,33 +63,34 @@ list_sessions(const db_core::Pool &pool, std::optional<std::string_view> search,
 // The meeting's note: among its live documents of kind 'note' the one whose id
 // equals the meeting id, else the oldest (then the smallest id); or absent.
 [[nodiscard]] DbFuture<std::optional<SessionDocumentRow>>
-get_session_note(const db_core::Pool &pool, std::string_view meeting_id);
+get_session_note(const db_core::Pool &pool, const MeetingId &meeting_id);
 
 // Every live document of the meeting, by sort_order, created_at, id.
 [[nodiscard]] DbFuture<std::vector<SessionDocumentRow>>
-list_session_documents(const db_core::Pool &pool, std::string_view meeting_id);
+list_session_documents(const db_core::Pool &pool, const MeetingId &meeting_id);
 
 // The meeting's live participants other than source 'excluded' (or NULL), by
 // created_at, id; name, email, job title and organisation come from the linked
 // live person and organisation where present.
 [[nodiscard]] DbFuture<std::vector<SessionParticipantRow>>
-list_session_participants(const db_core::Pool &pool, std::string_view meeting_id);
+list_session_participants(const db_core::Pool &pool, const MeetingId &meeting_id);
 
 // Every live action item of the meeting, by source_order, created_at, id.
 [[nodiscard]] DbFuture<std::vector<SessionActionItemRow>>
-list_session_action_items(const db_core::Pool &pool, std::string_view meeting_id);
+list_session_action_items(const db_core::Pool &pool, const MeetingId &meeting_id);
 
 // Every live transcript of the meeting, by started_at_ms, created_at, id.
 [[nodiscard]] DbFuture<std::vector<SessionTranscriptRow>>
-list_session_transcripts(const db_core::Pool &pool, std::string_view meeting_id);
+list_session_transcripts(const db_core::Pool &pool, const MeetingId &meeting_id);
 
 // The rows of list_session_transcripts, each handed to `sink` on the
 // connection's worker while the statement stands on it (see
 // visit_session_transcript_row), in query order; gives the number of rows.
 // The failures are those of list_session_transcripts; after a failure the rows
 // the sink has seen count for nothing. `sink` runs on one thread at a time.
+// Dropping the future stops the statement.
 [[nodiscard]] DbFuture<std::size_t> visit_session_transcripts(const db_core::Pool &pool,
-                                                              std::string_view meeting_id,
+                                                              const MeetingId &meeting_id,
                                                               TranscriptRowSink sink);
 
 // Called once when a visit has ended, with its number of rows or its failure,
@@ -79,8 +99,10 @@ using TranscriptVisitDone = std::function<void(std::expected<std::size_t, db_cor
 
 // visit_session_transcripts with its end reported to `done` instead of a
 // future, so that the caller may do other work while it waits (the sink may
-// hand work to it).
-void visit_session_transcripts(const db_core::Pool &pool, std::string_view meeting_id,
-                               TranscriptRowSink sink, TranscriptVisitDone done);
+// hand work to it). Once `stop` is set (null: never), the statement is
+// interrupted and `done` gets SQLite's interrupt error.
+void visit_session_transcripts(const db_core::Pool &pool, const MeetingId &meeting_id,
+                               TranscriptRowSink sink, TranscriptVisitDone done,
+                               db_core::StopFlag stop = {});
 
 } // namespace ovrin::db_app

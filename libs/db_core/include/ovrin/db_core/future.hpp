@@ -3,12 +3,14 @@
 #include "ovrin/db_core/wait_word.hpp"
 
 #include <atomic>
+#include <concepts>
 #include <cstddef>
 #include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace ovrin::db_core {
@@ -106,6 +108,15 @@ public:
     return out;
   }
 
+  // The value when it is there (moved out, as by `get`), else absent without
+  // waiting. Once it has given the value, the Future is used up.
+  [[nodiscard]] std::optional<T> poll() {
+    if (!is_ready()) {
+      return std::nullopt;
+    }
+    return get();
+  }
+
   // Arranges for `signal` to be bumped when the value arrives (at once when
   // it is there already).
   void notify(const std::shared_ptr<detail::Signal> &signal) const {
@@ -139,49 +150,130 @@ template <typename T> [[nodiscard]] Future<T> make_ready_future(T value) {
   return promise.get_future();
 }
 
-// Joins futures of `std::expected<Ts, E>` that all began already: waits until
-// every one has succeeded and returns their values in argument order, or
-// returns the first failure observed as soon as it is seen. The futures still
-// running are abandoned: they are told to stop, and their results (their
-// failures too) are dropped when they arrive.
-template <typename E, typename... Ts>
-[[nodiscard]] std::expected<std::tuple<Ts...>, E>
-try_join(Future<std::expected<Ts, E>>... futures) {
-  auto signal = std::make_shared<detail::Signal>();
-  (futures.notify(signal), ...);
-  std::tuple<std::optional<std::expected<Ts, E>>...> results;
-  while (true) {
-    std::optional<E> failure;
+// A member of a join: an operation that began already and is watched
+// without blocking. `notify(signal)` arranges for `signal` to be bumped when
+// the member may have progressed; `poll()` gives its `std::expected` result
+// once it is there and absent before, and is not called again after it gave
+// one. Future<std::expected<T, E>> is one; a Join of members is one too.
+template <typename M>
+concept JoinMember = requires(M &member, const std::shared_ptr<detail::Signal> &signal) {
+  member.notify(signal);
+  typename std::remove_cvref_t<decltype(*member.poll())>::error_type;
+};
+
+// The result a member's poll gives once it is there: a std::expected.
+template <typename M>
+using member_result_t = typename decltype(std::declval<M &>().poll())::value_type;
+
+// Members whose results share one error type, watched as one member: it has
+// succeeded once every member has (its value holds theirs in member order),
+// and it has failed as soon as one member's failure is seen. Members still
+// running are dropped with the Join: a Future member is abandoned then (its
+// operation is told to stop, and its result, a failure too, is dropped when
+// it arrives). Used by one thread at a time.
+template <JoinMember... Members> class Join {
+public:
+  using Failure =
+      typename member_result_t<std::tuple_element_t<0, std::tuple<Members...>>>::error_type;
+  using Values = std::tuple<typename member_result_t<Members>::value_type...>;
+  static_assert((std::is_same_v<typename member_result_t<Members>::error_type, Failure> && ...),
+                "the members of a join share one error type");
+
+  explicit Join(Members... members) : m_members(std::move(members)...) {}
+
+  void notify(const std::shared_ptr<detail::Signal> &signal) {
+    std::apply([&](auto &...member) { (member.notify(signal), ...); }, m_members);
+  }
+
+  // Polls the members that have no result yet, in member order: the first
+  // failure among them, or every value once all have succeeded; absent while
+  // members are still running and none has failed.
+  [[nodiscard]] std::optional<std::expected<Values, Failure>> poll() {
+    std::optional<Failure> failure;
     bool all_done = true;
-    const auto poll = [&](auto &future, auto &slot) {
-      if (failure) {
+    const auto poll_one = [&](auto &member, auto &slot) {
+      if (failure || slot) {
         return;
       }
-      if (!slot) {
-        if (!future.is_ready()) {
-          all_done = false;
-          return;
-        }
-        slot.emplace(future.get());
-      }
-      if (!slot->has_value()) {
-        failure.emplace(std::move(slot->error()));
+      auto result = member.poll();
+      if (!result) {
+        all_done = false;
+      } else if (!result->has_value()) {
+        failure.emplace(std::move(result->error()));
+      } else {
+        slot.emplace(std::move(**result));
       }
     };
-    const std::uint32_t seen = signal->arrivals.load();
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (poll(std::get<I>(std::tie(futures...)), std::get<I>(results)), ...);
+      (poll_one(std::get<I>(m_members), std::get<I>(m_values)), ...);
     }
-    (std::index_sequence_for<Ts...>{});
+    (std::index_sequence_for<Members...>{});
     if (failure) {
       return std::unexpected(std::move(*failure));
     }
-    if (all_done) {
-      return std::apply([](auto &...slot) { return std::tuple<Ts...>(std::move(**slot)...); },
-                        results);
+    if (!all_done) {
+      return std::nullopt;
+    }
+    return std::apply([](auto &...slot) { return Values(std::move(*slot)...); }, m_values);
+  }
+
+private:
+  std::tuple<Members...> m_members;
+  std::tuple<std::optional<typename member_result_t<Members>::value_type>...> m_values;
+};
+
+// A member whose failure is turned into another error type by `convert` as
+// it arrives (its value passes unchanged), so that it can join members of
+// that type.
+template <JoinMember Member, typename Convert> class ConvertError {
+public:
+  using Value = typename member_result_t<Member>::value_type;
+  using Failure = std::invoke_result_t<Convert &, typename member_result_t<Member>::error_type>;
+
+  ConvertError(Member member, Convert convert)
+      : m_member(std::move(member)), m_convert(std::move(convert)) {}
+
+  void notify(const std::shared_ptr<detail::Signal> &signal) { m_member.notify(signal); }
+
+  [[nodiscard]] std::optional<std::expected<Value, Failure>> poll() {
+    auto result = m_member.poll();
+    if (!result) {
+      return std::nullopt;
+    }
+    if (!result->has_value()) {
+      return std::expected<Value, Failure>(std::unexpect, m_convert(std::move(result->error())));
+    }
+    return std::expected<Value, Failure>(std::move(**result));
+  }
+
+private:
+  Member m_member;
+  Convert m_convert;
+};
+
+// Blocks until `member` has its result and returns it: spins briefly after
+// each look, then parks until the member may have progressed.
+template <JoinMember Member> [[nodiscard]] member_result_t<Member> wait_for(Member &member) {
+  auto signal = std::make_shared<detail::Signal>();
+  member.notify(signal);
+  while (true) {
+    const std::uint32_t seen = signal->arrivals.load();
+    if (auto result = member.poll()) {
+      return std::move(*result);
     }
     signal->arrivals.wait_while(seen, detail::k_result_spin);
   }
+}
+
+// Joins members that all began already (futures of `std::expected<Ts, E>`,
+// or other members): waits until every one has succeeded and returns their
+// values in argument order, or returns the first failure observed as soon as
+// it is seen. The members still running are dropped (see Join).
+template <JoinMember... Members>
+[[nodiscard]] std::expected<typename Join<Members...>::Values, typename Join<Members...>::Failure>
+try_join(Members... members) {
+  Join<Members...> joined(std::move(members)...);
+  return wait_for(joined);
 }
 
 } // namespace ovrin::db_core

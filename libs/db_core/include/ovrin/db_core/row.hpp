@@ -40,8 +40,13 @@ struct Row {
   }
 };
 
-// A value bound to an anonymous "?" placeholder: text or a 64-bit integer.
-using Param = std::variant<std::string, std::int64_t>;
+// Text that several statements bind without a copy each (one long meeting id
+// bound by every read of a meeting load is held once).
+using SharedText = std::shared_ptr<const std::string>;
+
+// A value bound to an anonymous "?" placeholder: text, shared text, or a
+// 64-bit integer.
+using Param = std::variant<std::string, std::int64_t, SharedText>;
 
 // A statement text and the values bound to its placeholders, in order. The
 // text is prepared once per connection and kept in its statement cache.
