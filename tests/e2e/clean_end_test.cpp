@@ -13,6 +13,16 @@
 namespace ovrin::test {
 namespace {
 
+// Adds `count` participants to the meeting `meeting`, so that reading them
+// takes a while.
+void add_participants(FixtureDb &db, const std::string &meeting, int count) {
+  db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+          std::to_string(count) +
+          ") INSERT INTO session_participants (id, session_id, display_name, source, created_at) "
+          "SELECT 'p' || i, '" +
+          meeting + "', 'P', 'calendar', 'c' FROM n;");
+}
+
 TEST(CleanEnd, FailingJoinedReadsLeaveAWalDatabaseWithItsOneFile) {
   TempDir dir;
   {
@@ -20,11 +30,7 @@ TEST(CleanEnd, FailingJoinedReadsLeaveAWalDatabaseWithItsOneFile) {
     // A meeting whose title is stored as a BLOB fails its meeting load at
     // once, while its participants read still has many rows to go.
     db.meeting("m1", Columns{{"title", Cell::blob("A")}});
-    db.exec(R"(
-      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000)
-      INSERT INTO session_participants (id, session_id, display_name, source, created_at)
-      SELECT 'p' || i, 'm1', 'P', 'calendar', 'c' FROM n;
-    )");
+    add_participants(db, "m1", 200000);
     // The doctor's probe fails on the missing table.
     db.drop_table("transcripts");
     db.exec("PRAGMA journal_mode = WAL;");
@@ -63,11 +69,7 @@ TEST(CleanEnd, AFailedTranscriptReadEndsTheExportAtOnce) {
   {
     FixtureDb db(dir.file("app.db"));
     db.meeting("crowded");
-    db.exec(R"(
-      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500000)
-      INSERT INTO session_participants (id, session_id, display_name, source, created_at)
-      SELECT 'p' || i, 'crowded', 'P', 'calendar', 'c' FROM n;
-    )");
+    add_participants(db, "crowded", 1500000);
     db.drop_table("transcripts");
   }
   const std::string db_path = dir.file("app.db").string();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -37,12 +38,27 @@ void build_crowded_meeting(test::FixtureDb &fixture, std::string_view dropped) {
   fixture.drop_table(dropped);
 }
 
+// The fixture's database, opened once its arranging connection is closed.
+std::expected<db_core::Db, db_core::Error> open_closed(test::FixtureDb &fixture) {
+  fixture.close();
+  return db_core::Db::connect_local_read_only(fixture.path());
+}
+
+// A meeting list right after abandoned reads finds the pool free at once.
+void expect_list_at_once(const db_core::Db &db) {
+  const auto started = Clock::now();
+  const auto page = list_meetings(db, ListMeetingsInput{});
+  EXPECT_LT(Clock::now() - started, 500ms);
+  ASSERT_TRUE(page.has_value()) << page.error().message();
+  ASSERT_EQ(page->meetings.size(), 1U);
+  EXPECT_EQ(page->meetings[0].id, "crowded");
+}
+
 TEST(AbandonedReads, AFailedMeetingLoadStopsItsSiblingsAndFreesTheirConnections) {
   test::TempDir dir;
   test::FixtureDb fixture(dir.file("app.db"));
   build_crowded_meeting(fixture, "session_documents");
-  fixture.close();
-  auto db = db_core::Db::connect_local_read_only(fixture.path());
+  auto db = open_closed(fixture);
   ASSERT_TRUE(db.has_value()) << db.error().message();
 
   // Each load occupies five of the ten connections; loads whose siblings ran
@@ -58,20 +74,14 @@ TEST(AbandonedReads, AFailedMeetingLoadStopsItsSiblingsAndFreesTheirConnections)
                                          "(code: 1) no such table: session_documents");
     EXPECT_LT(took, 500ms);
   }
-  const auto started = Clock::now();
-  const auto page = list_meetings(*db, ListMeetingsInput{});
-  EXPECT_LT(Clock::now() - started, 500ms);
-  ASSERT_TRUE(page.has_value()) << page.error().message();
-  ASSERT_EQ(page->meetings.size(), 1U);
-  EXPECT_EQ(page->meetings[0].id, "crowded");
+  expect_list_at_once(*db);
 }
 
 TEST(AbandonedReads, AFailedTranscriptReadEndsTheExportAndStopsTheMeetingLoad) {
   test::TempDir dir;
   test::FixtureDb fixture(dir.file("app.db"));
   build_crowded_meeting(fixture, "transcripts");
-  fixture.close();
-  auto db = db_core::Db::connect_local_read_only(fixture.path());
+  auto db = open_closed(fixture);
   ASSERT_TRUE(db.has_value()) << db.error().message();
 
   const std::string error = "load transcript failed: error returned from database: (code: 1) "
@@ -93,11 +103,7 @@ TEST(AbandonedReads, AFailedTranscriptReadEndsTheExportAndStopsTheMeetingLoad) {
     ASSERT_FALSE(record.has_value());
     EXPECT_EQ(record.error().message(), error);
   }
-  const auto started = Clock::now();
-  const auto page = list_meetings(*db, ListMeetingsInput{});
-  EXPECT_LT(Clock::now() - started, 500ms);
-  ASSERT_TRUE(page.has_value()) << page.error().message();
-  ASSERT_EQ(page->meetings.size(), 1U);
+  expect_list_at_once(*db);
 }
 
 TEST(AbandonedReads, AMissingMeetingWhoseTranscriptReadFailsFirstIsThatFailure) {
@@ -115,8 +121,7 @@ TEST(AbandonedReads, AMissingMeetingWhoseTranscriptReadFailsFirstIsThatFailure) 
       CROSS JOIN stored_sessions AS session WHERE slow.counted > 0;
   )");
   fixture.drop_table("transcripts");
-  fixture.close();
-  auto db = db_core::Db::connect_local_read_only(fixture.path());
+  auto db = open_closed(fixture);
   ASSERT_TRUE(db.has_value()) << db.error().message();
   const std::string error = "load transcript failed: error returned from database: (code: 1) "
                             "no such table: transcripts";
