@@ -64,7 +64,8 @@ TEST(CleanEnd, FailingJoinedReadsLeaveAWalDatabaseWithItsOneFile) {
 TEST(CleanEnd, AFailedTranscriptReadEndsTheExportAtOnce) {
   // The meeting load of this meeting takes many seconds; the transcript read
   // beside it fails at once, which ends the export and stops the load, so
-  // that the process exits without waiting for it.
+  // that the process exits without waiting for it: as soon as a run that
+  // reads a short list, give or take a second.
   TempDir dir;
   {
     FixtureDb db(dir.file("app.db"));
@@ -73,22 +74,34 @@ TEST(CleanEnd, AFailedTranscriptReadEndsTheExportAtOnce) {
     db.drop_table("transcripts");
   }
   const std::string db_path = dir.file("app.db").string();
-  const auto run = [&](std::vector<std::string> argv) {
-    return run_process({ovrin_bin(), std::move(argv), {{"HOME", dir.path().string()}}, dir.path()});
+  using Clock = std::chrono::steady_clock;
+  const auto run = [&](std::vector<std::string> argv, Clock::duration *took = nullptr) {
+    const auto started = Clock::now();
+    auto result =
+        run_process({ovrin_bin(), std::move(argv), {{"HOME", dir.path().string()}}, dir.path()});
+    if (took != nullptr) {
+      *took = Clock::now() - started;
+    }
+    return result;
   };
+  // The floor: a run that reads one short statement, which is start-up and
+  // exit (slow under the sanitizers). A meeting load left running would add
+  // seconds.
+  Clock::duration floor{};
+  const auto list = run({"ovrin", "--db-path", db_path, "meetings", "list"}, &floor);
+  EXPECT_EQ(list.exit_code, 0);
   for (const char *format : {"json", "markdown"}) {
     SCOPED_TRACE(format);
-    const auto started = std::chrono::steady_clock::now();
+    Clock::duration took{};
     const auto exported =
-        run({"ovrin", "--db-path", db_path, "meetings", "export", "crowded", "--format", format});
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+        run({"ovrin", "--db-path", db_path, "meetings", "export", "crowded", "--format", format},
+            &took);
+    EXPECT_LT(took, floor + std::chrono::milliseconds(1000));
     EXPECT_EQ(exported.exit_code, 1);
     EXPECT_EQ(exported.out, "");
     EXPECT_EQ(exported.err, "error: load transcript failed: error returned from database: "
                             "(code: 1) no such table: transcripts\n");
   }
-  const auto list = run({"ovrin", "--db-path", db_path, "meetings", "list"});
-  EXPECT_EQ(list.exit_code, 0);
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"app.db"});
 }
 
