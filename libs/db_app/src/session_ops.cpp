@@ -8,7 +8,7 @@ namespace ovrin::db_app {
 
 DbFuture<std::optional<SessionRow>> get_session(const db_core::Pool &pool,
                                                 const MeetingId &meeting_id) {
-  return pool.fetch_optional(detail::get_session_statement(meeting_id.text()), &read_session_row);
+  return pool.fetch_optional(detail::get_session_statement(meeting_id), &read_session_row);
 }
 
 DbFuture<std::vector<SessionListItem>> list_sessions(const db_core::Pool &pool,
@@ -21,31 +21,31 @@ DbFuture<std::vector<SessionListItem>> list_sessions(const db_core::Pool &pool,
 
 DbFuture<std::optional<SessionDocumentRow>> get_session_note(const db_core::Pool &pool,
                                                              const MeetingId &meeting_id) {
-  return pool.fetch_optional(detail::get_session_note_statement(meeting_id.text()),
+  return pool.fetch_optional(detail::get_session_note_statement(meeting_id),
                              &read_session_document_row);
 }
 
 DbFuture<std::vector<SessionDocumentRow>> list_session_documents(const db_core::Pool &pool,
                                                                  const MeetingId &meeting_id) {
-  return pool.fetch_all(detail::list_session_documents_statement(meeting_id.text()),
+  return pool.fetch_all(detail::list_session_documents_statement(meeting_id),
                         &read_session_document_row);
 }
 
 DbFuture<std::vector<SessionParticipantRow>>
 list_session_participants(const db_core::Pool &pool, const MeetingId &meeting_id) {
-  return pool.fetch_all(detail::list_session_participants_statement(meeting_id.text()),
+  return pool.fetch_all(detail::list_session_participants_statement(meeting_id),
                         &read_session_participant_row);
 }
 
 DbFuture<std::vector<SessionActionItemRow>> list_session_action_items(const db_core::Pool &pool,
                                                                       const MeetingId &meeting_id) {
-  return pool.fetch_all(detail::list_session_action_items_statement(meeting_id.text()),
+  return pool.fetch_all(detail::list_session_action_items_statement(meeting_id),
                         &read_session_action_item_row);
 }
 
 DbFuture<std::vector<SessionTranscriptRow>> list_session_transcripts(const db_core::Pool &pool,
                                                                      const MeetingId &meeting_id) {
-  return pool.fetch_all(detail::list_session_transcripts_statement(meeting_id.text()),
+  return pool.fetch_all(detail::list_session_transcripts_statement(meeting_id),
                         &read_session_transcript_row);
 }
 
@@ -54,7 +54,7 @@ void visit_session_transcripts(const db_core::Pool &pool, const MeetingId &meeti
                                db_core::StopFlag stop) {
   auto count = std::make_shared<std::size_t>(0);
   pool.submit(
-      detail::list_session_transcripts_statement(meeting_id.text()), 0,
+      detail::list_session_transcripts_statement(meeting_id), 0,
       [count, sink = std::move(sink)](db_core::Row &&row) -> std::optional<db_core::Error> {
         if (auto error = visit_session_transcript_row(row, sink)) {
           return error;

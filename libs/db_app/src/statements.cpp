@@ -75,18 +75,18 @@ constexpr std::string_view k_transcript_head = R"(
 
 // A statement over one meeting id: head, then the WHERE and ORDER BY tail,
 // whose "?" marks all bind the one shared copy of the id.
-Statement by_meeting(std::string_view head, std::string_view tail,
-                     const db_core::SharedText &meeting_id, std::size_t times = 1) {
+Statement by_meeting(std::string_view head, std::string_view tail, const MeetingId &meeting_id,
+                     std::size_t times = 1) {
   Statement statement{std::string(head).append(tail), {}};
   for (std::size_t i = 0; i < times; ++i) {
-    statement.params.emplace_back(meeting_id);
+    statement.params.emplace_back(meeting_id.text());
   }
   return statement;
 }
 
 } // namespace
 
-Statement get_session_statement(const db_core::SharedText &meeting_id) {
+Statement get_session_statement(const MeetingId &meeting_id) {
   return by_meeting(k_session_head, " WHERE id = ? AND deleted_at IS NULL LIMIT 1", meeting_id);
 }
 
@@ -118,7 +118,7 @@ Statement list_sessions_statement(std::optional<std::string_view> search,
   return statement;
 }
 
-Statement get_session_note_statement(const db_core::SharedText &meeting_id) {
+Statement get_session_note_statement(const MeetingId &meeting_id) {
   return by_meeting(k_document_head,
                     " WHERE document.session_id = ? AND document.kind = 'note' AND "
                     "document.deleted_at IS NULL\n"
@@ -127,14 +127,14 @@ Statement get_session_note_statement(const db_core::SharedText &meeting_id) {
                     meeting_id, 2);
 }
 
-Statement list_session_documents_statement(const db_core::SharedText &meeting_id) {
+Statement list_session_documents_statement(const MeetingId &meeting_id) {
   return by_meeting(k_document_head,
                     " WHERE document.session_id = ? AND document.deleted_at IS NULL\n"
                     "          ORDER BY document.sort_order, document.created_at, document.id",
                     meeting_id);
 }
 
-Statement list_session_participants_statement(const db_core::SharedText &meeting_id) {
+Statement list_session_participants_statement(const MeetingId &meeting_id) {
   return by_meeting(k_participant_head,
                     " WHERE participant.session_id = ? AND participant.deleted_at IS NULL AND "
                     "participant.source <> 'excluded'\n"
@@ -142,7 +142,7 @@ Statement list_session_participants_statement(const db_core::SharedText &meeting
                     meeting_id);
 }
 
-Statement list_session_action_items_statement(const db_core::SharedText &meeting_id) {
+Statement list_session_action_items_statement(const MeetingId &meeting_id) {
   return by_meeting(
       k_action_item_head,
       " WHERE action_item.session_id = ? AND action_item.deleted_at IS NULL\n"
@@ -150,7 +150,7 @@ Statement list_session_action_items_statement(const db_core::SharedText &meeting
       meeting_id);
 }
 
-Statement list_session_transcripts_statement(const db_core::SharedText &meeting_id) {
+Statement list_session_transcripts_statement(const MeetingId &meeting_id) {
   return by_meeting(
       k_transcript_head,
       " WHERE transcript.session_id = ? AND transcript.deleted_at IS NULL\n"

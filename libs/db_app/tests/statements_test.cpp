@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,7 +74,7 @@ TEST(Statements, MeetingStatementTexts) {
     std::string sql;
     std::size_t id_params;
   };
-  const auto id = std::make_shared<const std::string>(" m'1 ");
+  const MeetingId id(" m'1 ");
   const std::vector<Case> cases = {
       {"get_session", get_session_statement(id), R"(
     SELECT id, workspace_id, owner_user_id, title, title_is_default, kind, status, created_at,
@@ -141,8 +140,8 @@ TEST(Statements, MeetingStatementTexts) {
     EXPECT_EQ(c.statement.sql, c.sql);
     // The id is bound exactly as given, once per "?", every time the one
     // shared copy.
-    EXPECT_EQ(c.statement.params, P(c.id_params, id));
-    EXPECT_EQ(*id, " m'1 ");
+    EXPECT_EQ(c.statement.params, P(c.id_params, id.text()));
+    EXPECT_EQ(*id.text(), " m'1 ");
   }
 }
 

@@ -8,40 +8,22 @@
 // list. Every caller value is bound as a parameter. Only live rows (deleted_at
 // IS NULL) of live meetings are read. Safe to call from any thread.
 
+#include "ovrin/db_app/meeting_id.hpp"
 #include "ovrin/db_app/session_types.hpp"
 #include "ovrin/db_core/error.hpp"
 #include "ovrin/db_core/future.hpp"
 #include "ovrin/db_core/pool.hpp"
 
-#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 namespace ovrin::db_app {
 
 template <typename T> using DbFuture = db_core::Future<std::expected<T, db_core::Error>>;
-
-// A meeting id as the queries of one meeting bind it: the text is copied once
-// when the MeetingId is made, and every statement given this MeetingId (or a
-// copy of it) binds that one copy, so that reads begun together for a long id
-// hold it once. Made from any text. Copies share the text; thread-safe.
-class MeetingId {
-public:
-  template <typename Text>
-  requires std::convertible_to<const Text &, std::string_view> MeetingId(const Text &id)
-      : m_text(std::make_shared<const std::string>(std::string_view(id))) {}
-
-  [[nodiscard]] const db_core::SharedText &text() const noexcept { return m_text; }
-
-private:
-  db_core::SharedText m_text;
-};
 
 // The most rows `list_sessions` ever asks for.
 inline constexpr std::uint32_t k_max_list_limit = 500;
