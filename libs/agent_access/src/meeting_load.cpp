@@ -1,6 +1,6 @@
 #include "ovrin/agent_access/meeting_load.hpp"
 
-#include "meeting_reads.hpp"
+#include "meeting_load_member.hpp"
 
 #include "ovrin/db_app/session_ops.hpp"
 #include "ovrin/db_core/future.hpp"
@@ -104,15 +104,18 @@ std::expected<std::vector<Transcript>, Error> load_transcripts(const db_core::Db
 std::expected<MeetingExport, Error> get_meeting_export(const db_core::Db &db,
                                                        std::string meeting_id) {
   // Both loads bind one copy of the id; the first failure seen among them
-  // ends the export and stops the other.
+  // ends the export and stops the other. The meeting load begins and is
+  // looked at first, so that of two failures that are there together its
+  // own is reported.
   const db_app::MeetingId id(meeting_id);
+  detail::MeetingLoad load(db.pool, id);
   auto joined = db_core::try_join(
-      db_core::ConvertError(db_app::list_session_transcripts(db.pool, id), &Error::load_transcript),
-      detail::MeetingLoad(db.pool, id));
+      std::move(load), db_core::ConvertError(db_app::list_session_transcripts(db.pool, id),
+                                             &Error::load_transcript));
   if (!joined) {
     return std::unexpected(std::move(joined.error()));
   }
-  auto &[rows, meeting] = *joined;
+  auto &[meeting, rows] = *joined;
   return MeetingExport{std::move(meeting), to_transcripts(std::move(rows))};
 }
 

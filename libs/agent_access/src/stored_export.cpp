@@ -1,6 +1,6 @@
 #include "ovrin/agent_access/stored_export.hpp"
 
-#include "meeting_reads.hpp"
+#include "meeting_load_member.hpp"
 #include "stored_words.hpp"
 #include "words.hpp"
 
@@ -59,10 +59,13 @@ StoredTranscript stored_transcript(db_app::SessionTranscriptRow row, std::string
 
 std::expected<StoredMeetingExport, Error>
 get_stored_meeting_export(const db_core::Db &db, std::string meeting_id, StoredWords words) {
-  // The transcript read and the meeting load begin together, binding one
+  // The meeting load and the transcript read begin together, binding one
   // copy of the id; the first failure seen among them (or a missing meeting)
-  // ends the export at once and stops the other.
+  // ends the export at once and stops the other. The meeting load begins and
+  // is looked at first, so that of two failures that are there together its
+  // own is reported.
   const db_app::MeetingId id(meeting_id);
+  detail::MeetingLoad load(db.pool, id);
   auto transcripts = std::make_shared<std::vector<StoredTranscript>>();
   auto read = db_app::visit_session_transcripts(
       db.pool, id, [transcripts, words](db_app::SessionTranscriptRow &&row, std::string_view text) {
@@ -70,12 +73,12 @@ get_stored_meeting_export(const db_core::Db &db, std::string meeting_id, StoredW
         transcripts->push_back(stored_transcript(std::move(row), text, words, checked));
         return checked;
       });
-  auto joined = db_core::try_join(db_core::ConvertError(std::move(read), &Error::load_transcript),
-                                  detail::MeetingLoad(db.pool, id));
+  auto joined = db_core::try_join(std::move(load),
+                                  db_core::ConvertError(std::move(read), &Error::load_transcript));
   if (!joined) {
     return std::unexpected(std::move(joined.error()));
   }
-  return StoredMeetingExport{std::move(std::get<1>(*joined)), std::move(*transcripts)};
+  return StoredMeetingExport{std::move(std::get<0>(*joined)), std::move(*transcripts)};
 }
 
 } // namespace ovrin::agent_access

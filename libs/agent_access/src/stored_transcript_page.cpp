@@ -152,7 +152,8 @@ void append_page_json(std::string &out, const StoredTranscriptPage &page) {
 
 std::expected<StoredTranscriptPage, Error>
 get_stored_transcript_page(const db_core::Db &db, GetMeetingTranscriptInput input) {
-  auto session = db_app::get_session(db.pool, input.meeting_id).get();
+  const db_app::MeetingId id(input.meeting_id);
+  auto session = db_app::get_session(db.pool, id).get();
   if (!session) {
     return std::unexpected(Error::load_meeting(std::move(session.error())));
   }
@@ -168,7 +169,7 @@ get_stored_transcript_page(const db_core::Db &db, GetMeetingTranscriptInput inpu
   auto builder = std::make_shared<detail::StoredPageBuilder>(offset, limit, helper.get());
   auto ended = std::make_shared<std::optional<std::expected<std::size_t, db_core::Error>>>();
   db_app::visit_session_transcripts(
-      db.pool, input.meeting_id,
+      db.pool, id,
       [builder, helper](db_app::SessionTranscriptRow &&row, std::string_view words) {
         return builder->add(row.id, words) ? db_app::WordsUtf8::proven
                                            : db_app::WordsUtf8::unchecked;

@@ -257,7 +257,7 @@ TEST(GetMeetingExport, MeetingWithTranscripts) {
 }
 
 TEST(GetMeeting, ALongIdIsNotFoundOnlyAfterEveryReadSucceeded) {
-  // Longer than 64 KiB: all five reads still run, binding one copy of it.
+  // Longer than 64 KiB: all five reads run, binding one copy of it.
   const std::string long_id(70000, 'q');
   struct Case {
     const char *name;

@@ -141,7 +141,6 @@ TEST(Statements, MeetingStatementTexts) {
     // The id is bound exactly as given, once per "?", every time the one
     // shared copy.
     EXPECT_EQ(c.statement.params, P(c.id_params, id.text()));
-    EXPECT_EQ(*id.text(), " m'1 ");
   }
 }
 

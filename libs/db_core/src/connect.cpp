@@ -69,12 +69,9 @@ std::expected<Db, Error> connect_read_only(const std::filesystem::path &path,
   if (name.find('\0') != std::string::npos) {
     return std::unexpected(Error::filename_contains_nul());
   }
-  // Checked before any connection opens, so that such files are neither
-  // read, nor created, nor removed.
+  // Every connection checks the file before it opens (Session::open_once),
+  // so the first open reports a main file cut short beside a -wal here.
   const auto file = database_file(name);
-  if (file && truncated_beside_wal(*file)) {
-    return std::unexpected(Error::truncated_beside_wal());
-  }
   // Already done at start-up, unless a static initialiser elsewhere opens a
   // Db before this file's own has run.
   configure_sqlite();
@@ -84,8 +81,10 @@ std::expected<Db, Error> connect_read_only(const std::filesystem::path &path,
                            options.busy_timeout_ms,
                            options.statement_cache_capacity,
                            wrap ? wrap(built.after_connect) : built.after_connect,
+                           {},
                            {}};
   if (file) {
+    settings.file = file->native();
     // A -wal file this pool's reads create is removed again when the pool
     // closes (see Session::close).
     std::error_code ec;

@@ -18,8 +18,9 @@ namespace ovrin::db_core::detail {
 
 // Whether `file` is too short to hold an SQLite header (100 bytes) while a
 // write-ahead log lies beside it. A connection that can write deletes the log
-// of a main file that holds no page, so committed transactions that exist only
-// in the log would be lost; such a database must not be opened.
+// beside a main file without a usable first page (seen for 0 and 1 byte), and
+// with it the committed transactions that exist only in the log; such a
+// database must not be opened.
 [[nodiscard]] bool truncated_beside_wal(const std::filesystem::path &file);
 
 // The write-ahead log beside the database file `file`.

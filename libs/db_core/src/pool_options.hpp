@@ -31,11 +31,15 @@ struct ConnectSettings {
   std::size_t statement_cache_capacity = 100;
   // Run once on every newly opened connection; may be empty.
   db_change::AfterConnect after_connect;
+  // The file SQLite opens for `path` (links resolved, a URI decoded); empty
+  // when it could not be found. Every open first checks that it is not cut
+  // short beside a -wal (see truncated_beside_wal).
+  std::string file;
   // The -wal file of a database that had none when the pool was created. A
   // WAL database read while nobody else has it open gets an empty -wal and a
   // -shm from the reader; a connection closing while that -wal is still
   // empty lets SQLite remove both again (there are no frames, so nothing
-  // reaches the main file). Empty when the -wal existed or the path is a URI.
+  // reaches the main file). Empty when the -wal existed or `file` is empty.
   std::string created_wal;
 };
 

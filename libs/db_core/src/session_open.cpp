@@ -1,3 +1,4 @@
+#include "database_file.hpp"
 #include "session.hpp"
 #include "sqlite_error.hpp"
 
@@ -20,6 +21,11 @@ constexpr int k_progress_steps = 256;
 } // namespace
 
 std::optional<Error> Session::open_once(const ConnectSettings &settings) {
+  // Checked before SQLite sees the file, at every open: the main file can
+  // be cut short while a long-running pool still opens connections.
+  if (!settings.file.empty() && truncated_beside_wal(settings.file)) {
+    return Error::truncated_beside_wal();
+  }
   sqlite3 *db = nullptr;
   // Read-write without CREATE: a missing file is an error and is never
   // created. Writes are refused by the query_only pragma rather than the

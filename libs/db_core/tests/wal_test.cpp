@@ -106,7 +106,9 @@ TEST(Wal, AWalDatabaseWithoutWalFileKeepsItsFiles) {
 
 TEST(Wal, AMainFileWithoutHeaderBesideAWalIsRefusedUntouched) {
   // A failed copy or sync can leave the main file empty or cut short while
-  // the -wal holds committed transactions; SQLite would delete that -wal.
+  // the -wal holds committed transactions; SQLite deletes the -wal of such
+  // a file (seen for 0 and 1 byte), so none under a header's 100 bytes is
+  // opened.
   struct Case {
     const char *name;
     std::uintmax_t size;
@@ -114,8 +116,9 @@ TEST(Wal, AMainFileWithoutHeaderBesideAWalIsRefusedUntouched) {
     const char *form;
   };
   const Case cases[] = {
-      {"empty", 0, "plain"},         {"one byte", 1, "plain"}, {"99 bytes", 99, "plain"},
-      {"through a link", 0, "link"}, {"as a URI", 1, "uri"},
+      {"empty", 0, "plain"},     {"one byte", 1, "plain"},
+      {"99 bytes", 99, "plain"}, {"through a link", 0, "link"},
+      {"as a URI", 1, "uri"},    {"as a URI with localhost and escapes", 0, "uri escaped"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,6 +131,9 @@ TEST(Wal, AMainFileWithoutHeaderBesideAWalIsRefusedUntouched) {
       name = (dir / "link.db").string();
     } else if (std::string_view(c.form) == "uri") {
       name = "file:" + name;
+    } else if (std::string_view(c.form) == "uri escaped") {
+      // "%61" is "a"; the query is not part of the path.
+      name = "file://localhost" + (dir / "%61pp.db").string() + "?mode=rw";
     }
     const auto before = snapshot(dir.path());
     ASSERT_FALSE(before.at("app.db-wal").empty());
@@ -140,7 +146,29 @@ TEST(Wal, AMainFileWithoutHeaderBesideAWalIsRefusedUntouched) {
   }
 }
 
-TEST(Wal, AShortMainFileAloneOrWithAHeaderIsOpenedAsBefore) {
+TEST(Wal, AConnectionOpenedAfterTheMainFileWasCutShortIsRefused) {
+  // A long-running pool opens connections as reads need them; one opened
+  // after a failed copy emptied the main file must not touch the -wal.
+  TempDir dir;
+  make_wal_db(dir / "app.db");
+  auto db = Db::connect_local_read_only(dir / "app.db");
+  ASSERT_TRUE(db.has_value()) << db.error().message();
+  std::filesystem::resize_file(dir / "app.db", 0);
+  const auto wal = read_file(dir / "app.db-wal");
+  // The pool's one connection is busy with the first read, so the second
+  // opens a new one.
+  const Statement slow{"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                       "WHERE i < 2000000) SELECT max(i) AS name FROM n",
+                       {}};
+  auto busy = db->pool.fetch_all(slow, read_name);
+  auto second = db->pool.fetch_all(slow, read_name).get();
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error().kind(), Error::Kind::truncated_beside_wal);
+  EXPECT_TRUE(busy.get().has_value());
+  EXPECT_TRUE(read_file(dir / "app.db-wal") == wal);
+}
+
+TEST(Wal, AShortMainFileWithoutWalOrWithAHeaderOpens) {
   // Without a -wal nothing can be lost: the file opens and its reads fail
   // with SQLite's error. A main file that keeps its header is SQLite's to
   // judge: here the log holds every page, so the rows are read from it.

@@ -21,11 +21,11 @@ constexpr std::string_view k_sentinel_id = "__ovrin_doctor__";
 // Runs the five reads of a meeting load together on the pool, for the
 // sentinel id, discarding their rows; the first failure ends the probe.
 std::optional<std::string> probe_schema(const db_core::Pool &pool) {
-  auto joined = db_core::try_join(db_app::get_session(pool, k_sentinel_id),
-                                  db_app::list_session_documents(pool, k_sentinel_id),
-                                  db_app::list_session_transcripts(pool, k_sentinel_id),
-                                  db_app::list_session_participants(pool, k_sentinel_id),
-                                  db_app::list_session_action_items(pool, k_sentinel_id));
+  const db_app::MeetingId id(k_sentinel_id);
+  auto joined = db_core::try_join(
+      db_app::get_session(pool, id), db_app::list_session_documents(pool, id),
+      db_app::list_session_transcripts(pool, id), db_app::list_session_participants(pool, id),
+      db_app::list_session_action_items(pool, id));
   if (!joined) {
     return joined.error().message();
   }

@@ -15,7 +15,7 @@ public:
     column_not_found,     // "no column found for name: ..."
     column_decode,        // "error occurred while decoding column \"name\": ..."
     worker_crashed,       // "attempted to communicate with a crashed background worker"
-    truncated_beside_wal, // the main file holds no header while a -wal lies beside it
+    truncated_beside_wal, // "database file is truncated while its write-ahead log exists; ..."
   };
 
   [[nodiscard]] static Error database(int code, std::string message);
