@@ -44,6 +44,15 @@ std::expected<db_core::Db, db_core::Error> open_closed(test::FixtureDb &fixture)
   return db_core::Db::connect_local_read_only(fixture.path());
 }
 
+// Runs `load`, which must fail with `error` within half a second.
+template <typename Load> void expect_quick_failure(const Load &load, const std::string &error) {
+  const auto started = Clock::now();
+  const auto result = load();
+  EXPECT_LT(Clock::now() - started, 500ms);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message(), error);
+}
+
 // A meeting list right after abandoned reads finds the pool free at once.
 void expect_list_at_once(const db_core::Db &db) {
   const auto started = Clock::now();
@@ -65,14 +74,10 @@ TEST(AbandonedReads, AFailedMeetingLoadStopsItsSiblingsAndFreesTheirConnections)
   // on would wait for connections from the third one on.
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
-    const auto started = Clock::now();
-    const auto meeting = get_meeting(*db, GetMeetingInput{"crowded"});
-    const auto took = Clock::now() - started;
-    ASSERT_FALSE(meeting.has_value());
     // The first failure, never a stopped sibling's interruption.
-    EXPECT_EQ(meeting.error().message(), "load meeting failed: error returned from database: "
-                                         "(code: 1) no such table: session_documents");
-    EXPECT_LT(took, 500ms);
+    expect_quick_failure([&] { return get_meeting(*db, GetMeetingInput{"crowded"}); },
+                         "load meeting failed: error returned from database: (code: 1) no such "
+                         "table: session_documents");
   }
   expect_list_at_once(*db);
 }
@@ -91,17 +96,9 @@ TEST(AbandonedReads, AFailedTranscriptReadEndsTheExportAndStopsTheMeetingLoad) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     for (const auto words : {StoredWords::keep, StoredWords::text_only}) {
-      const auto started = Clock::now();
-      const auto stored = get_stored_meeting_export(*db, "crowded", words);
-      EXPECT_LT(Clock::now() - started, 500ms);
-      ASSERT_FALSE(stored.has_value());
-      EXPECT_EQ(stored.error().message(), error);
+      expect_quick_failure([&] { return get_stored_meeting_export(*db, "crowded", words); }, error);
     }
-    const auto started = Clock::now();
-    const auto record = get_meeting_export(*db, "crowded");
-    EXPECT_LT(Clock::now() - started, 500ms);
-    ASSERT_FALSE(record.has_value());
-    EXPECT_EQ(record.error().message(), error);
+    expect_quick_failure([&] { return get_meeting_export(*db, "crowded"); }, error);
   }
   expect_list_at_once(*db);
 }

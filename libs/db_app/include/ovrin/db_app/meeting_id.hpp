@@ -22,7 +22,6 @@ public:
       : m_text(std::make_shared<const std::string>(std::string_view(id))) {}
   MeetingId(const MeetingId &) = default;
   MeetingId &operator=(const MeetingId &) = default;
-  ~MeetingId() = default;
 
   [[nodiscard]] const db_core::SharedText &text() const noexcept { return m_text; }
 

@@ -154,8 +154,8 @@ template <typename T> [[nodiscard]] Future<T> make_ready_future(T value) {
 // without blocking. `notify(signal)`, called once before the first poll,
 // arranges for `signal` to be bumped when the member may have progressed;
 // `poll()` gives its `std::expected` result once it is there and absent
-// before, and neither is called again after it gave one. Future<std::expected<T, E>> is one; a Join
-// of members is one too.
+// before, and neither is called again after it gave one.
+// Future<std::expected<T, E>> is one; a Join of members is one too.
 template <typename M>
 concept JoinMember = requires(M &member, const std::shared_ptr<detail::Signal> &signal) {
   member.notify(signal);
